@@ -1,0 +1,179 @@
+#include "VLTCoreMainProcessing.h"
+
+#include "VLTBinaryReader.h"
+#include "VLTLog.h"
+#include "libCdsaCrypt.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <zlib.h>
+
+namespace {
+
+constexpr std::size_t kInflateWindow = 16384;
+// Keeps L, C and D = L - C inside signed 32-bit arithmetic, as the format defines them.
+constexpr std::size_t kLargestVisibleRun = 0x7FFF0000;
+
+// Runs attach, derive, the cipher and free key, detach as one sequence.
+template <typename CipherStep>
+bool _VLTWithPasswordKey(const char* password, CipherStep step) {
+  VLTCspHandle handle = 0;
+  if (cdsaCspAttach(handle) != kVLTCryptOK) return false;
+  VLTCryptKey key;
+  const auto* passphrase = reinterpret_cast<const std::uint8_t*>(password);
+  bool done = cdsaDeriveKey(handle, passphrase, std::strlen(password), kVLTCryptAlgorithmAES, 128,
+                            key) == kVLTCryptOK;
+  if (done) done = step(handle, key) == kVLTCryptOK;
+  cdsaFreeKey(handle, key);
+  cdsaCspDetach(handle);
+  return done;
+}
+
+// Deflates `visible` at level 9 into `out` from `offset`; returns the stream's length Z.
+std::optional<std::size_t> _VLTDeflateInto(std::span<const std::uint8_t> visible, VLTData& out,
+                                           std::size_t offset) {
+  z_stream stream{};
+  if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) return std::nullopt;
+  const uLong bound = deflateBound(&stream, static_cast<uLong>(visible.size()));
+  // Room for the header, the stream and the cipher's padding block, and never less than the
+  // visible run, so the sized shape can be built in the same buffer.
+  out.resize(std::max<std::size_t>(visible.size(), offset + bound + kVLTCryptBlockSize));
+  stream.next_in = const_cast<Bytef*>(visible.data());
+  stream.avail_in = static_cast<uInt>(visible.size());
+  stream.next_out = out.data() + offset;
+  stream.avail_out = static_cast<uInt>(bound);
+  const int status = deflate(&stream, Z_FINISH);
+  if (status != Z_STREAM_END) VLTLog(1, "[VLT] Error in deflate %d", status);
+  VLTLog(1, "[VLT] compressed data length is %d", static_cast<int>(stream.total_out));
+  const std::size_t compressedLength = stream.total_out;
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return compressedLength;
+}
+
+void _VLTWriteHeader(VLTData& payload, std::uint32_t fillLength) {
+  std::copy(kVLTPayloadMagic.begin(), kVLTPayloadMagic.end(), payload.begin());
+  VLTStoreU32(payload, 4, kVLTPayloadVersion, VLTByteOrder::LittleEndian);
+  VLTStoreU32(payload, 8, fillLength, VLTByteOrder::LittleEndian);
+}
+
+std::optional<VLTData> _VLTSeal(std::span<const std::uint8_t> visible, const char* password,
+                                bool allowGrowth) {
+  const std::size_t visibleLength = visible.size();
+  if (visibleLength > kLargestVisibleRun) return std::nullopt;
+  VLTLog(1, "[VLT] non coded data length is %d", static_cast<int>(visibleLength));
+
+  // Deflate and encrypt in one buffer, in place, starting behind the header: the payload
+  // never needs a second copy of the picture's data.
+  VLTData payload;
+  const auto compressedLength = _VLTDeflateInto(visible, payload, kVLTPayloadHeaderLength);
+  if (!compressedLength) return std::nullopt;
+  std::size_t cipherLength = 0;
+  const auto region = std::span<std::uint8_t>(payload).subspan(kVLTPayloadHeaderLength);
+  const bool encrypted = _VLTWithPasswordKey(password, [&](VLTCspHandle handle, const VLTCryptKey& key) {
+    return cdsaEncrypt(handle, key, region.first(*compressedLength), region, cipherLength);
+  });
+  if (!encrypted) return std::nullopt;
+  VLTLog(1, "[VLT] Encrypted compressed data length is %d", static_cast<int>(cipherLength));
+
+  const auto difference = static_cast<std::int32_t>(visibleLength) - static_cast<std::int32_t>(cipherLength);
+  if (difference > static_cast<std::int32_t>(kVLTPayloadHeaderLength)) {
+    VLTLog(1, "[VLT] Difference is %d!, size of signature %d, padding will be done", difference, 4);
+    const auto fillLength = static_cast<std::size_t>(difference) - kVLTPayloadHeaderLength;
+    std::memmove(payload.data() + kVLTPayloadHeaderLength + fillLength,
+                 payload.data() + kVLTPayloadHeaderLength, cipherLength);
+    std::fill_n(payload.begin() + kVLTPayloadHeaderLength, fillLength, 0);
+    payload.resize(visibleLength);
+    _VLTWriteHeader(payload, static_cast<std::uint32_t>(fillLength));
+    return payload;
+  }
+  VLTLog(1, "[VLT] Difference is negative! Problem here!");
+  if (!allowGrowth) return std::nullopt;
+  VLTLog(1, "[VLT] Will return all data!");
+  payload.resize(kVLTPayloadHeaderLength + cipherLength);
+  _VLTWriteHeader(payload, kVLTPayloadGrownFill);
+  return payload;
+}
+
+// Inflates a zlib stream fed in 16 KiB chunks into 16 KiB output windows. Nothing unless the
+// stream ends properly, and nothing once the output passes `limit` bytes.
+std::optional<VLTData> _VLTInflate(std::span<const std::uint8_t> compressed, std::size_t limit) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  VLTData visible(limit + kInflateWindow);
+  std::size_t produced = 0;
+  int status = Z_OK;
+  for (std::size_t fed = 0; fed < compressed.size() && status != Z_STREAM_END;) {
+    const std::size_t chunk = std::min(kInflateWindow, compressed.size() - fed);
+    stream.next_in = const_cast<Bytef*>(compressed.data() + fed);
+    stream.avail_in = static_cast<uInt>(chunk);
+    fed += chunk;
+    do {
+      if (produced > limit) {  // more than any payload of this length can hold
+        inflateEnd(&stream);
+        return std::nullopt;
+      }
+      stream.next_out = visible.data() + produced;
+      stream.avail_out = static_cast<uInt>(kInflateWindow);
+      status = inflate(&stream, Z_NO_FLUSH);
+      if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR ||
+          status == Z_STREAM_ERROR) {
+        inflateEnd(&stream);
+        return std::nullopt;
+      }
+      produced += kInflateWindow - stream.avail_out;
+    } while (stream.avail_out == 0 && status != Z_STREAM_END);
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END || produced > limit) return std::nullopt;
+  visible.resize(produced);
+  return visible;
+}
+
+std::optional<VLTData> _VLTUnseal(std::span<const std::uint8_t> payload, const char* password) {
+  if (payload.size() < kVLTPayloadHeaderLength || !VLTPayloadHasMagic(payload)) return std::nullopt;
+  const std::uint32_t fillLength = *VLTLoadU32(payload, 8, VLTByteOrder::LittleEndian);
+  const std::size_t cipherStart = fillLength == kVLTPayloadGrownFill
+                                      ? kVLTPayloadHeaderLength
+                                      : kVLTPayloadHeaderLength + std::size_t{fillLength};
+  if (cipherStart >= payload.size()) return std::nullopt;
+
+  const auto ciphertext = payload.subspan(cipherStart);
+  VLTData compressed(ciphertext.size());
+  std::size_t compressedLength = 0;
+  const bool decrypted = _VLTWithPasswordKey(password, [&](VLTCspHandle handle, const VLTCryptKey& key) {
+    return cdsaDecrypt(handle, key, ciphertext, compressed, compressedLength);
+  });
+  if (!decrypted) return std::nullopt;
+  // Sealing never makes a payload shorter than the bytes it hides, so more output than the
+  // payload's length can only come from damage (or a crafted file): refuse it early.
+  return _VLTInflate(std::span<const std::uint8_t>(compressed).first(compressedLength), payload.size());
+}
+
+}  // namespace
+
+bool VLTPayloadHasMagic(std::span<const std::uint8_t> bytes) noexcept {
+  return bytes.size() >= kVLTPayloadMagic.size() &&
+         std::equal(kVLTPayloadMagic.begin(), kVLTPayloadMagic.end(), bytes.begin());
+}
+
+std::optional<VLTData> VLTCreateCompressedAndEncryptedFromVisibleCF(
+    std::span<const std::uint8_t> visible, const char* password, std::uint8_t allowGrowth) noexcept {
+  if (!password || !*password) return std::nullopt;
+  try {
+    return _VLTSeal(visible, password, allowGrowth != 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<VLTData> VLTCreateVisibleFromCompressedAndEncryptedCF(
+    std::span<const std::uint8_t> payload, const char* password) noexcept {
+  if (payload.empty() || !password || !*password) return std::nullopt;
+  try {
+    return _VLTUnseal(payload, password);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}

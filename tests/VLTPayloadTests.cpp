@@ -1,0 +1,169 @@
+#include "VLTCoreMainProcessing.h"
+#include "VLTBinaryReader.h"
+#include "VLTTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr const char* kPassword = "correct horse";
+
+std::uint32_t fillField(const Bytes& payload) {
+  return *VLTLoadU32(payload, 8, VLTByteOrder::LittleEndian);
+}
+
+std::optional<VLTData> seal(const Bytes& visible, bool grow = true) {
+  return VLTCreateCompressedAndEncryptedFromVisibleCF(visible, kPassword, grow ? 1 : 0);
+}
+
+std::optional<VLTData> unseal(const Bytes& payload, const char* password = kPassword) {
+  return VLTCreateVisibleFromCompressedAndEncryptedCF(payload, password);
+}
+
+// Random bytes followed by zeros: the zeros cost almost nothing compressed, so L - C rises by
+// one for each zero added. Finds the run whose difference is exactly `wanted`.
+Bytes visibleWithDifference(int wanted) {
+  const Bytes noise = VLTRandomBytes(200, 5);
+  for (std::size_t zeros = 0; zeros < 400; ++zeros) {
+    Bytes visible(noise);
+    visible.resize(noise.size() + zeros, 0);
+    const auto payload = seal(visible);
+    const std::size_t cipher = fillField(*payload) == kVLTPayloadGrownFill
+                                   ? payload->size() - 12
+                                   : payload->size() - 12 - fillField(*payload);
+    if (static_cast<int>(visible.size()) - static_cast<int>(cipher) == wanted) return visible;
+  }
+  ADD_FAILURE() << "no run with difference " << wanted;
+  return {};
+}
+
+TEST(VLTPayloadTest, CompressibleRunGivesSizedPayloadOfSameLength) {
+  const Bytes flat(100000, 0x80);
+  const auto payload = seal(flat, false);
+  ASSERT_TRUE(payload);
+  ASSERT_EQ(payload->size(), flat.size());
+  EXPECT_TRUE(VLTPayloadHasMagic(*payload));
+  EXPECT_EQ(*VLTLoadU32(*payload, 4, VLTByteOrder::LittleEndian), 1u);
+  const std::uint32_t fill = fillField(*payload);
+  EXPECT_GT(fill, 90000u);
+  for (std::size_t i = 12; i < 12 + fill; ++i) ASSERT_EQ((*payload)[i], 0) << i;
+  EXPECT_EQ((payload->size() - 12 - fill) % 16, 0u);
+  EXPECT_EQ(unseal(*payload), flat);
+}
+
+TEST(VLTPayloadTest, ShapeThresholdIsDifferenceAboveTwelve) {
+  const Bytes thirteen = visibleWithDifference(13);
+  const auto sized = seal(thirteen, false);
+  ASSERT_TRUE(sized);
+  EXPECT_EQ(sized->size(), thirteen.size());
+  EXPECT_EQ(fillField(*sized), 1u);
+  EXPECT_EQ(unseal(*sized), thirteen);
+
+  const Bytes twelve = visibleWithDifference(12);
+  EXPECT_FALSE(seal(twelve, false)) << "no room for a sized payload without growth";
+  const auto grown = seal(twelve, true);
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(grown->size(), twelve.size()) << "grown shape of exactly L bytes";
+  EXPECT_EQ(fillField(*grown), kVLTPayloadGrownFill);
+  EXPECT_EQ(unseal(*grown), twelve);
+}
+
+TEST(VLTPayloadTest, IncompressibleRunGrowsOnlyWhenAllowed) {
+  const Bytes noise = VLTRandomBytes(50000, 9);
+  EXPECT_FALSE(seal(noise, false));
+  const auto grown = seal(noise, true);
+  ASSERT_TRUE(grown);
+  EXPECT_GT(grown->size(), noise.size());
+  EXPECT_EQ((grown->size() - 12) % 16, 0u);
+  EXPECT_EQ(fillField(*grown), kVLTPayloadGrownFill);
+  EXPECT_EQ(unseal(*grown), noise);
+}
+
+TEST(VLTPayloadTest, EmptyRunSealsToOneBlockAndUnsealsToEmptyData) {
+  const auto payload = seal({}, true);
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(payload->size(), 28u);
+  const auto restored = unseal(*payload);
+  ASSERT_TRUE(restored) << "empty data, not nothing";
+  EXPECT_TRUE(restored->empty());
+}
+
+TEST(VLTPayloadTest, WrongPasswordGivesNothingThenRightOneWorks) {
+  const Bytes visible(70000, 3);  // restored through several 16 KiB windows
+  const auto payload = seal(visible);
+  EXPECT_FALSE(unseal(*payload, "incorrect horse"));
+  EXPECT_EQ(unseal(*payload), visible);
+}
+
+TEST(VLTPayloadTest, LargeMixedRunRestoresExactlyAcrossWindows) {
+  Bytes visible = VLTRandomBytes(300000, 4);
+  for (std::size_t i = 0; i < visible.size(); i += 3) visible[i] = 0;
+  const auto payload = seal(visible);
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(payload->size(), visible.size());
+  EXPECT_EQ(unseal(*payload), visible);
+}
+
+TEST(VLTPayloadTest, HeaderFieldsNotUsedByUnsealingAreIgnored) {
+  const Bytes visible(5000, 9);
+  auto payload = *seal(visible);
+  VLTStoreU32(payload, 4, 77, VLTByteOrder::LittleEndian);  // version
+  payload[12] = 0xAA;                                         // fill bytes
+  payload[13] = 0x55;
+  EXPECT_EQ(unseal(payload), visible);
+}
+
+TEST(VLTPayloadTest, RefusesMissingPasswordsBothWays) {
+  const Bytes visible(100, 1);
+  EXPECT_FALSE(VLTCreateCompressedAndEncryptedFromVisibleCF(visible, nullptr, 1));
+  EXPECT_FALSE(VLTCreateCompressedAndEncryptedFromVisibleCF(visible, "", 1));
+  const auto payload = *seal(visible);
+  EXPECT_FALSE(unseal(payload, nullptr));
+  EXPECT_FALSE(unseal(payload, ""));
+}
+
+TEST(VLTPayloadTest, DamagedPayloadsGiveNothing) {
+  const Bytes visible = VLTRandomBytes(4000, 2);
+  const Bytes sized = *seal(Bytes(4000, 1));
+  const Bytes grown = *seal(visible);
+  auto with = [](Bytes bytes, auto change) { change(bytes); return bytes; };
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"empty", {}},
+      {"shorter than header", Bytes(grown.begin(), grown.begin() + 11)},
+      {"header only", Bytes(grown.begin(), grown.begin() + 12)},
+      {"wrong magic", with(grown, [](Bytes& b) { b[0] = 'Y'; })},
+      {"huge fill length", with(sized, [](Bytes& b) { VLTStoreU32(b, 8, 0xFFFFFFF0u, VLTByteOrder::LittleEndian); })},
+      {"fill length to the end", with(sized, [](Bytes& b) { VLTStoreU32(b, 8, static_cast<std::uint32_t>(b.size() - 12), VLTByteOrder::LittleEndian); })},
+      {"fill length off by one", with(sized, [](Bytes& b) { VLTStoreU32(b, 8, *VLTLoadU32(b, 8, VLTByteOrder::LittleEndian) + 1, VLTByteOrder::LittleEndian); })},
+      {"truncated by a block", Bytes(grown.begin(), grown.end() - 16)},
+      {"truncated mid-block", Bytes(grown.begin(), grown.end() - 5)},
+      {"flipped ciphertext byte", with(grown, [](Bytes& b) { b[40] ^= 1; })},
+      {"flipped last block", with(grown, [](Bytes& b) { b[b.size() - 20] ^= 0x80; })},
+      {"garbage ciphertext", with(grown, [](Bytes& b) { auto noise = VLTRandomBytes(b.size() - 12, 77); std::copy(noise.begin(), noise.end(), b.begin() + 12); })},
+  };
+  for (const auto& [name, payload] : cases) EXPECT_FALSE(unseal(payload)) << name;
+}
+
+TEST(VLTPayloadTest, KnownAnswerPayloadIsPinned) {
+  // Any change to the key derivation, the IV or the layout breaks every photo sealed before.
+  // Both values agree with an independent build from Python's zlib and the openssl command.
+  const std::string text(4096, 'v');
+  const Bytes visible(text.begin(), text.end());
+  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, "secret", 0);
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(VLTSha256Hex(*payload), "41a40d966ff8af0aa2c08b4a8792f67824bd8e575c3fd27e3d125884a607349f");
+
+  // A grown payload of "Vaultshot format 1" under "secret", as stored in files.
+  const Bytes stored = {
+      0x58, 0x54, 0x4c, 0x56, 0x01, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x35, 0x18, 0x70,
+      0xc2, 0x4c, 0xc0, 0xe1, 0x76, 0x59, 0x0e, 0xe0, 0x37, 0x96, 0x5b, 0xc0, 0x97, 0x3d, 0x31,
+      0xa4, 0x42, 0xcb, 0x95, 0xef, 0x89, 0x09, 0x58, 0xc9, 0x5d, 0x1e, 0x33, 0xe8, 0xa8};
+  const auto restored = VLTCreateVisibleFromCompressedAndEncryptedCF(stored, "secret");
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(std::string(restored->begin(), restored->end()), "Vaultshot format 1");
+}
+
+}  // namespace
