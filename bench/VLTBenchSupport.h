@@ -1,0 +1,29 @@
+// Helpers shared by the benchmark programs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace benchmark { class State; }
+
+// Photo-like bytes: smooth gradients with a little noise, compressing to roughly a third.
+std::vector<std::uint8_t> VLTBenchCompressibleBytes(std::size_t count);
+// Incompressible bytes, like already-compressed picture data.
+std::vector<std::uint8_t> VLTBenchRandomBytes(std::size_t count, std::uint32_t seed = 1);
+
+// The least a seal must do: one deflate at level 9, one AES-128-CBC pass over the result.
+// Returns the ciphertext. The unseal floor is one AES decryption and one inflate into a buffer
+// of the known size.
+std::vector<std::uint8_t> VLTBenchFloorSeal(std::span<const std::uint8_t> visible);
+std::vector<std::uint8_t> VLTBenchFloorUnseal(std::span<const std::uint8_t> ciphertext,
+                                              std::size_t visibleLength);
+
+// Bytes held by operator new: tracked by the benchmark program so the peak of one call can be
+// reported next to its input size.
+void VLTBenchResetPeakMemory();
+std::size_t VLTBenchPeakMemory();
+// Sets the counter "peak_x_input", the peak bytes held during the timed loop over `inputBytes`.
+void VLTBenchReportPeakMemory(benchmark::State& state, std::size_t baseline, std::size_t inputBytes);
+std::size_t VLTBenchCurrentMemory();

@@ -1,0 +1,1 @@
+// Benchmarks of the JPEG codecs (filled in with the codecs).

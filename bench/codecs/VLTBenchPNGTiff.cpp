@@ -1,0 +1,1 @@
+// Benchmarks of the PNGTiff codecs (filled in with the codecs).
