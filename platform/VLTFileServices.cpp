@@ -1,0 +1,184 @@
+#include "VLTFileServices.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::error_code _VLTLastError() noexcept { return {errno, std::generic_category()}; }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) noexcept : _descriptor(descriptor) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (_descriptor >= 0) ::close(_descriptor);
+  }
+  int get() const noexcept { return _descriptor; }
+  bool valid() const noexcept { return _descriptor >= 0; }
+  // Closes now, so a failing close (a delayed write error) is seen.
+  std::error_code close() noexcept {
+    const int descriptor = _descriptor;
+    _descriptor = -1;
+    return ::close(descriptor) == 0 ? std::error_code{} : _VLTLastError();
+  }
+
+ private:
+  int _descriptor = -1;
+};
+
+// A file made under a fresh name beside its target; removed again unless kept.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::filesystem::path& target) {
+    const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    std::string pattern = (folder / ("." + target.filename().string() + ".vlt-XXXXXX")).string();
+    _descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (_descriptor >= 0) _path = pattern;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (_descriptor >= 0) ::close(_descriptor);
+    if (!_path.empty()) ::unlink(_path.c_str());
+  }
+  int descriptor() const noexcept { return _descriptor; }
+  const std::filesystem::path& path() const noexcept { return _path; }
+  std::error_code close() noexcept {
+    const int descriptor = _descriptor;
+    _descriptor = -1;
+    return ::close(descriptor) == 0 ? std::error_code{} : _VLTLastError();
+  }
+  void keep() noexcept { _path.clear(); }
+
+ private:
+  int _descriptor = -1;
+  std::filesystem::path _path;
+};
+
+std::error_code _VLTCopyContentsByReading(int in, int out) noexcept {
+  std::vector<char> buffer;
+  try {
+    buffer.resize(1 << 20);
+  } catch (...) {
+    return std::make_error_code(std::errc::not_enough_memory);
+  }
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return _VLTLastError();
+    if (got == 0) return {};
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return _VLTLastError();
+      done += put;
+    }
+  }
+}
+
+std::error_code _VLTCopyContents(int in, int out) noexcept {
+  bool copiedAny = false;
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (copied > 0) {
+      copiedAny = true;
+      continue;
+    }
+    if (copied == 0) return {};
+    if (errno == EINTR) continue;
+    // File systems or kernels that cannot copy in the kernel: copy through memory.
+    if (!copiedAny && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                       errno == EOPNOTSUPP)) {
+      return _VLTCopyContentsByReading(in, out);
+    }
+    return _VLTLastError();
+  }
+}
+
+// Copies the "user." attributes; a target file system without them is no error.
+std::error_code _VLTCopyUserAttributes(int in, int out) noexcept {
+  try {
+    const ssize_t listSize = ::flistxattr(in, nullptr, 0);
+    if (listSize < 0) return errno == ENOTSUP ? std::error_code{} : _VLTLastError();
+    std::vector<char> names(static_cast<std::size_t>(listSize));
+    const ssize_t listed = ::flistxattr(in, names.data(), names.size());
+    if (listed < 0) return _VLTLastError();
+    for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+      const std::string name(names.data() + at);
+      at += name.size() + 1;
+      if (!name.starts_with("user.")) continue;
+      const ssize_t valueSize = ::fgetxattr(in, name.c_str(), nullptr, 0);
+      if (valueSize < 0) return _VLTLastError();
+      std::vector<char> value(static_cast<std::size_t>(valueSize));
+      const ssize_t got = ::fgetxattr(in, name.c_str(), value.data(), value.size());
+      if (got < 0) return _VLTLastError();
+      if (::fsetxattr(out, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
+        if (errno == ENOTSUP) return {};
+        return _VLTLastError();
+      }
+    }
+    return {};
+  } catch (...) {
+    return std::make_error_code(std::errc::not_enough_memory);
+  }
+}
+
+std::error_code _VLTCopyMetadata(int in, int out, const struct stat& status) noexcept {
+  if (::fchmod(out, status.st_mode & 07777) != 0) return _VLTLastError();
+  if (auto error = _VLTCopyUserAttributes(in, out)) return error;
+  const timespec times[2] = {status.st_atim, status.st_mtim};
+  if (::futimens(out, times) != 0) return _VLTLastError();
+  return {};
+}
+
+}  // namespace
+
+std::error_code VLTCopyFile(const std::filesystem::path& source,
+                            const std::filesystem::path& destination) noexcept {
+  try {
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) return _VLTLastError();
+    struct stat status {};
+    if (::fstat(in.get(), &status) != 0) return _VLTLastError();
+    if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+
+    TemporaryFile copy(destination);
+    if (copy.descriptor() < 0) return _VLTLastError();
+    if (auto error = _VLTCopyContents(in.get(), copy.descriptor())) return error;
+    if (auto error = _VLTCopyMetadata(in.get(), copy.descriptor(), status)) return error;
+    if (auto error = copy.close()) return error;
+    if (::rename(copy.path().c_str(), destination.c_str()) != 0) return _VLTLastError();
+    copy.keep();
+    return {};
+  } catch (...) {  // building paths may allocate
+    return std::make_error_code(std::errc::not_enough_memory);
+  }
+}
+
+std::error_code VLTDeleteFile(const std::filesystem::path& path) noexcept {
+  return ::unlink(path.c_str()) == 0 ? std::error_code{} : _VLTLastError();
+}
+
+std::error_code VLTExchangeFiles(const std::filesystem::path& first,
+                                 const std::filesystem::path& second) noexcept {
+  if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0) {
+    return _VLTLastError();
+  }
+  return {};
+}
+
+std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return _VLTLastError();
+  if (::fsync(file.get()) != 0) return _VLTLastError();
+  return file.close();
+}

@@ -1,0 +1,39 @@
+#include "VLTFolders.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// An absolute path from the environment; empty when unset, empty or relative.
+std::filesystem::path _VLTAbsoluteFromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value || value[0] != '/') return {};
+  return value;
+}
+
+std::filesystem::path _VLTBaseFolder(const char* variable, const char* defaultUnderHome) {
+  if (auto folder = _VLTAbsoluteFromEnvironment(variable); !folder.empty()) return folder;
+  const auto home = VLTHomeFolder();
+  return home.empty() ? std::filesystem::path{} : home / defaultUnderHome;
+}
+
+}  // namespace
+
+std::filesystem::path VLTHomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return {};
+}
+
+std::filesystem::path VLTLogsFolder() { return _VLTBaseFolder("XDG_STATE_HOME", ".local/state"); }
+
+std::filesystem::path VLTApplicationSupportFolder() {
+  return _VLTBaseFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::filesystem::path VLTTemporaryFolder() {
+  if (auto folder = _VLTAbsoluteFromEnvironment("TMPDIR"); !folder.empty()) return folder;
+  return "/tmp";
+}

@@ -1,0 +1,17 @@
+// The user's folders, by the XDG base-directory rules. A variable that is unset, empty or
+// not an absolute path is ignored, as those rules ask. Folders are named, not created.
+#pragma once
+
+#include <filesystem>
+
+// $HOME, or the home folder of the user's account entry; empty when neither is known.
+std::filesystem::path VLTHomeFolder();
+
+// Logs: $XDG_STATE_HOME, by default ~/.local/state.
+std::filesystem::path VLTLogsFolder();
+
+// Application Support: $XDG_DATA_HOME, by default ~/.local/share.
+std::filesystem::path VLTApplicationSupportFolder();
+
+// The temporary folder: $TMPDIR when absolute, otherwise /tmp.
+std::filesystem::path VLTTemporaryFolder();
