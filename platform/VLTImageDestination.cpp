@@ -36,19 +36,6 @@ std::optional<double> _VLTPositiveReal(const VLTImageProperties& properties, con
   return value;
 }
 
-QImageIOHandler::Transformations _VLTTransformationOf(std::uint16_t orientation) {
-  switch (orientation) {
-    case 2: return QImageIOHandler::TransformationMirror;
-    case 3: return QImageIOHandler::TransformationRotate180;
-    case 4: return QImageIOHandler::TransformationFlip;
-    case 5: return QImageIOHandler::TransformationFlipAndRotate90;
-    case 6: return QImageIOHandler::TransformationRotate90;
-    case 7: return QImageIOHandler::TransformationMirrorAndRotate90;
-    case 8: return QImageIOHandler::TransformationRotate270;
-    default: return QImageIOHandler::TransformationNone;
-  }
-}
-
 bool _VLTWriteWithQt(QIODevice& device, const std::string& format, const VLTImage& image,
                      const VLTImageProperties& properties) {
   QImage qimage = VLTQImageCreateFromImage(image);
@@ -59,11 +46,8 @@ bool _VLTWriteWithQt(QIODevice& device, const std::string& format, const VLTImag
     qimage.setDotsPerMeterX(static_cast<int>(std::lround(*dpiWidth / 0.0254)));
     qimage.setDotsPerMeterY(static_cast<int>(std::lround(*dpiHeight / 0.0254)));
   }
+  // No orientation through Qt: its JPEG writer turns the pixels instead of tagging them.
   QImageWriter writer(&device, QByteArray::fromStdString(format));
-  const auto orientation = _VLTOrientationOf(properties);
-  if (orientation && writer.supportsOption(QImageIOHandler::ImageTransformation)) {
-    writer.setTransformation(_VLTTransformationOf(*orientation));
-  }
   return writer.write(qimage);
 }
 

@@ -29,8 +29,8 @@ class VLTImageDestination {
   const std::filesystem::path& path() const noexcept { return _path; }
   const std::string& typeIdentifier() const noexcept { return _type; }
 
-  // Adds the next image. Of the properties, DPIWidth/DPIHeight and Orientation are written
-  // where the format has room for them. False (and nothing added) when the image's geometry
+  // Adds the next image. Of the properties, DPIWidth/DPIHeight are written where the format
+  // has room for them, Orientation into TIFF files only. False (and nothing added) when the image's geometry
   // does not match its pixel bytes, when imageCount() images were already added, or after
   // finalize().
   bool addImage(VLTImage image, VLTImageProperties properties = {});

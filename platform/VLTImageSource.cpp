@@ -135,10 +135,11 @@ std::optional<VLTDecodedImage> VLTImageSource::createImageAtIndex(std::size_t in
     _VLTOpenReader(reader, _path);
     if (!_VLTMoveReaderTo(reader, index, true)) return std::nullopt;
     VLTImageProperties properties = _VLTHeaderProperties(reader).value_or(VLTImageProperties{});
+    const QByteArray format = reader.format();  // forgotten once read
     const QImage decoded = reader.read();
     auto image = VLTImageCreateFromQImage(decoded);
     if (!image) return std::nullopt;
-    _VLTAddDecodedProperties(properties, *image, decoded, reader.format());
+    _VLTAddDecodedProperties(properties, *image, decoded, format);
     return VLTDecodedImage{std::move(*image), std::move(properties)};
   } catch (const std::bad_alloc&) {
     return std::nullopt;

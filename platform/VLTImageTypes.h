@@ -13,7 +13,9 @@
 enum class VLTColorModel : std::uint8_t { gray, rgb, rgba };
 
 // Rows are `bytesPerRow` apart; pixels are 8 bits per component, components in the order of
-// the model's name (gray; R G B; R G B A with straight, not premultiplied, alpha).
+// the model's name (gray; R G B; R G B A with straight, not premultiplied, alpha). Gray and
+// RGB pixels survive a write and a read exactly in BMP, PGM/PPM, PNG and TIFF; RGBA only in
+// PNG (Qt reads TIFF alpha premultiplied, and BMP and PPM drop it).
 struct VLTImageGeometry {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
