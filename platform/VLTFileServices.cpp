@@ -144,7 +144,9 @@ std::error_code _VLTCopyMetadata(int in, int out, const struct stat& status) noe
 std::error_code VLTCopyFile(const std::filesystem::path& source,
                             const std::filesystem::path& destination) noexcept {
   try {
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a FIFO is refused below instead of waiting for a writer; reads of a
+    // regular file are not affected.
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid()) return _VLTLastError();
     struct stat status {};
     if (::fstat(in.get(), &status) != 0) return _VLTLastError();
@@ -177,7 +179,7 @@ std::error_code VLTExchangeFiles(const std::filesystem::path& first,
 }
 
 std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) return _VLTLastError();
   if (::fsync(file.get()) != 0) return _VLTLastError();
   return file.close();

@@ -91,6 +91,9 @@ QMimeType VLTMimeTypeForIdentifier(const std::string& type) {
 }
 
 std::string VLTTypeIdentifierOfFile(const std::filesystem::path& path) {
+  // Only regular files have content to look at (and opening a FIFO would wait for a writer).
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
   QFile file(VLTQtPath(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
   if (_VLTHasCanonRawHeader(file.peek(10))) return kVLTTypeCanonRaw;

@@ -22,7 +22,8 @@ inline constexpr const char* kVLTTypeImage = "public.image";
 inline constexpr const char* kVLTTypePlainText = "public.plain-text";
 inline constexpr const char* kVLTTypeData = "public.data";
 
-// The type of the file at `path`; empty when the file cannot be opened for reading. Types
+// The type of the file at `path`; empty when it is no regular file that can be opened for
+// reading. Types
 // without a well-known identifier get a dynamic one, "dyn.mime.<MIME type>".
 std::string VLTTypeIdentifierOfFile(const std::filesystem::path& path);
 

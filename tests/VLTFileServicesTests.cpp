@@ -99,12 +99,14 @@ TEST(VLTFileServicesTest, FailedCopyLeavesTheDestinationAsItWas) {
   const auto destination = folder / "copy.jpg";
   VLTWriteFileBytes(destination, _bytes("kept"));
   std::filesystem::create_directory(folder / "a folder");
+  ASSERT_EQ(mkfifo((folder / "a fifo").c_str(), 0600), 0);
 
   EXPECT_EQ(VLTCopyFile(folder / "missing.jpg", destination), std::errc::no_such_file_or_directory);
   EXPECT_EQ(VLTCopyFile(folder / "a folder", destination), std::errc::is_a_directory);
+  EXPECT_EQ(VLTCopyFile(folder / "a fifo", destination), std::errc::invalid_argument) << "no wait";
   EXPECT_TRUE(VLTCopyFile(destination, folder / "no-such-folder" / "copy.jpg"));
   EXPECT_EQ(VLTReadFileBytes(destination), _bytes("kept"));
-  EXPECT_EQ(_entryCount(folder.path()), 2u);
+  EXPECT_EQ(_entryCount(folder.path()), 3u);
 }
 
 TEST(VLTFileServicesTest, DeleteRemovesFilesOnly) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 // Readable failure messages (the struct has padding gtest would print as bytes).
 void PrintTo(const VLTImageGeometry& geometry, std::ostream* out) {
@@ -124,7 +125,10 @@ TEST_F(VLTImageIOTest, TellsTypesFromContentFirst) {
 
 TEST_F(VLTImageIOTest, NoSourceForWhatCannotBeRead) {
   std::filesystem::create_directory(folder / "folder.png");
+  ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
   EXPECT_FALSE(VLTImageSource::createWithPath(folder / "missing.png"));
+  EXPECT_FALSE(VLTImageSource::createWithPath(folder / "fifo.png"));
+  EXPECT_EQ(VLTTypeIdentifierOfFile(folder / "fifo.png"), "") << "no wait for a writer";
   EXPECT_FALSE(VLTImageSource::createWithPath(folder / "folder.png"));
   EXPECT_FALSE(VLTImageSource::createWithPath(""));
   EXPECT_EQ(VLTTypeIdentifierOfFile(folder / "missing.png"), "");
@@ -337,4 +341,25 @@ TEST_F(VLTImageIOTest, DestinationWritesOnceAndOnlyOnSuccess) {
   ASSERT_TRUE(unreachable);
   EXPECT_TRUE(unreachable->addImage(image));
   EXPECT_FALSE(unreachable->finalize());
+}
+
+TEST_F(VLTImageIOTest, TruncatedAndDamagedFilesGiveNothingOrAnImageButNeverCrash) {
+  const VLTImage image = _randomImage(16, 9, VLTColorModel::rgb, 50);
+  for (const char* type : {kVLTTypeJPEG, kVLTTypePNG, kVLTTypeTIFF, kVLTTypeBMP, kVLTTypePPM}) {
+    SCOPED_TRACE(type);
+    _writeImages(folder / "whole", type, {image});
+    const auto whole = VLTReadFileBytes(folder / "whole");
+    for (std::size_t length : {std::size_t{0}, std::size_t{4}, std::size_t{12}, whole.size() / 2,
+                               whole.size() - 1}) {
+      VLTWriteFileBytes(folder / "cut", std::span(whole).first(length));
+      const auto source = VLTImageSource::createWithPath(folder / "cut");
+      ASSERT_TRUE(source) << length;
+      for (std::size_t index = 0; index < source->imageCount(); ++index) {
+        (void)source->copyPropertiesAtIndex(index);
+        if (const auto decoded = source->createImageAtIndex(index)) {
+          EXPECT_TRUE(VLTImageGeometryIsValid(decoded->image.geometry, decoded->image.pixels.size()));
+        }
+      }
+    }
+  }
 }
