@@ -13,27 +13,46 @@ std::filesystem::path _VLTAbsoluteFromEnvironment(const char* variable) {
   return value;
 }
 
-std::filesystem::path _VLTBaseFolder(const char* variable, const char* defaultUnderHome) {
-  if (auto folder = _VLTAbsoluteFromEnvironment(variable); !folder.empty()) return folder;
-  const auto home = VLTHomeFolder();
-  return home.empty() ? std::filesystem::path{} : home / defaultUnderHome;
-}
-
-}  // namespace
-
-std::filesystem::path VLTHomeFolder() {
+std::filesystem::path _VLTHomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
   return {};
 }
 
-std::filesystem::path VLTLogsFolder() { return _VLTBaseFolder("XDG_STATE_HOME", ".local/state"); }
+// Building a path allocates; a failure gives the empty path, as an unknown folder does.
+std::filesystem::path _VLTBaseFolder(const char* variable, const char* defaultUnderHome) noexcept {
+  try {
+    if (auto folder = _VLTAbsoluteFromEnvironment(variable); !folder.empty()) return folder;
+    const auto home = _VLTHomeFolder();
+    return home.empty() ? std::filesystem::path{} : home / defaultUnderHome;
+  } catch (...) {
+    return {};
+  }
+}
 
-std::filesystem::path VLTApplicationSupportFolder() {
+}  // namespace
+
+std::filesystem::path VLTHomeFolder() noexcept {
+  try {
+    return _VLTHomeFolder();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::filesystem::path VLTLogsFolder() noexcept {
+  return _VLTBaseFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::filesystem::path VLTApplicationSupportFolder() noexcept {
   return _VLTBaseFolder("XDG_DATA_HOME", ".local/share");
 }
 
-std::filesystem::path VLTTemporaryFolder() {
-  if (auto folder = _VLTAbsoluteFromEnvironment("TMPDIR"); !folder.empty()) return folder;
-  return "/tmp";
+std::filesystem::path VLTTemporaryFolder() noexcept {
+  try {
+    if (auto folder = _VLTAbsoluteFromEnvironment("TMPDIR"); !folder.empty()) return folder;
+    return "/tmp";
+  } catch (...) {
+    return {};
+  }
 }

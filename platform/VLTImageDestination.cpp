@@ -8,7 +8,6 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <cmath>
-#include <new>
 
 namespace {
 
@@ -53,34 +52,47 @@ bool _VLTWriteWithQt(QIODevice& device, const std::string& format, const VLTImag
 
 }  // namespace
 
-bool VLTImageDestination::canWriteType(const std::string& typeIdentifier) {
-  return !_VLTWriterFormatForType(typeIdentifier).empty();
+bool VLTImageDestination::canWriteType(const std::string& typeIdentifier) noexcept {
+  try {
+    return !_VLTWriterFormatForType(typeIdentifier).empty();
+  } catch (...) {
+    return false;
+  }
 }
 
 std::unique_ptr<VLTImageDestination> VLTImageDestination::createWithPath(
-    const std::filesystem::path& path, const std::string& typeIdentifier, std::size_t imageCount) {
-  if (path.empty()) return nullptr;
-  std::string format = _VLTWriterFormatForType(typeIdentifier);
-  if (format.empty()) return nullptr;
-  return std::unique_ptr<VLTImageDestination>(
-      new VLTImageDestination(path, typeIdentifier, std::move(format), imageCount));
+    const std::filesystem::path& path, const std::string& typeIdentifier,
+    std::size_t imageCount) noexcept {
+  try {
+    if (path.empty()) return nullptr;
+    std::string format = _VLTWriterFormatForType(typeIdentifier);
+    if (format.empty()) return nullptr;
+    return std::unique_ptr<VLTImageDestination>(
+        new VLTImageDestination(path, typeIdentifier, std::move(format), imageCount));
+  } catch (...) {
+    return nullptr;
+  }
 }
 
-bool VLTImageDestination::addImage(VLTImage image, VLTImageProperties properties) {
+bool VLTImageDestination::addImage(VLTImage image, VLTImageProperties properties) noexcept {
   if (_finalized || _entries.size() >= _imageCount) return false;
   if (!VLTImageGeometryIsValid(image.geometry, image.pixels.size())) return false;
-  _entries.push_back({std::move(image), std::move(properties)});
-  return true;
+  try {
+    _entries.push_back({std::move(image), std::move(properties)});
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
-bool VLTImageDestination::finalize() {
+bool VLTImageDestination::finalize() noexcept {
   if (_finalized) return false;
   _finalized = true;
   if (_entries.empty()) return false;
   if (_entries.size() > 1 && _format != kVLTTiffFormat) return false;
   try {
     return _writeFile();
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return false;
   }
 }

@@ -16,12 +16,12 @@ class VLTImageDestination {
  public:
   // True for the types this platform writes: JPEG, PNG, TIFF, BMP, PBM/PGM/PPM and a few
   // more Qt writes. Not for the camera raw types, nor for GIF (Qt has no GIF writer).
-  static bool canWriteType(const std::string& typeIdentifier);
+  static bool canWriteType(const std::string& typeIdentifier) noexcept;
 
   // Nothing when the path is empty or the type cannot be written.
   static std::unique_ptr<VLTImageDestination> createWithPath(const std::filesystem::path& path,
                                                              const std::string& typeIdentifier,
-                                                             std::size_t imageCount);
+                                                             std::size_t imageCount) noexcept;
 
   VLTImageDestination(const VLTImageDestination&) = delete;
   VLTImageDestination& operator=(const VLTImageDestination&) = delete;
@@ -33,13 +33,13 @@ class VLTImageDestination {
   // has room for them, Orientation into TIFF files only. False (and nothing added) when the image's geometry
   // does not match its pixel bytes, when imageCount() images were already added, or after
   // finalize().
-  bool addImage(VLTImage image, VLTImageProperties properties = {});
+  bool addImage(VLTImage image, VLTImageProperties properties = {}) noexcept;
 
   // Writes the file. False when it was finalized before, when no image was added, when more
   // than one image was added to a single-image type (only TIFF takes several), or when the
   // file cannot be written; the path is then left as it was. Fewer images than the count
   // given at creation are written as they are.
-  bool finalize();
+  bool finalize() noexcept;
 
  private:
   struct Entry {

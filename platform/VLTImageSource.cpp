@@ -6,7 +6,6 @@
 
 #include <QImageReader>
 #include <cmath>
-#include <new>
 
 namespace {
 
@@ -96,7 +95,7 @@ std::size_t _VLTCountImages(const std::filesystem::path& path, const std::string
 
 }  // namespace
 
-std::unique_ptr<VLTImageSource> VLTImageSource::createWithPath(const std::filesystem::path& path) {
+std::unique_ptr<VLTImageSource> VLTImageSource::createWithPath(const std::filesystem::path& path) noexcept {
   try {
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return nullptr;
@@ -110,7 +109,7 @@ std::unique_ptr<VLTImageSource> VLTImageSource::createWithPath(const std::filesy
     }
     return std::unique_ptr<VLTImageSource>(
         new VLTImageSource(path, std::move(type), count, std::move(properties)));
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return nullptr;
   }
 }
@@ -123,7 +122,7 @@ std::optional<VLTImageProperties> VLTImageSource::copyPropertiesAtIndex(std::siz
     // Frames of a GIF share the size of the first: no need to decode through them.
     if (!_VLTMoveReaderTo(reader, index, false) && reader.format() != "gif") return std::nullopt;
     return _VLTHeaderProperties(reader);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return std::nullopt;
   }
 }
@@ -141,7 +140,7 @@ std::optional<VLTDecodedImage> VLTImageSource::createImageAtIndex(std::size_t in
     if (!image) return std::nullopt;
     _VLTAddDecodedProperties(properties, *image, decoded, format);
     return VLTDecodedImage{std::move(*image), std::move(properties)};
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return std::nullopt;
   }
 }

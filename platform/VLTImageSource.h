@@ -17,7 +17,7 @@ class VLTImageSource {
   // A source on the file at `path`; nothing when it is not a regular file that can be opened
   // for reading. A readable file of no image type gives a source with an empty type and no
   // images.
-  static std::unique_ptr<VLTImageSource> createWithPath(const std::filesystem::path& path);
+  static std::unique_ptr<VLTImageSource> createWithPath(const std::filesystem::path& path) noexcept;
 
   VLTImageSource(const VLTImageSource&) = delete;
   VLTImageSource& operator=(const VLTImageSource&) = delete;

@@ -90,7 +90,9 @@ QMimeType VLTMimeTypeForIdentifier(const std::string& type) {
   return {};
 }
 
-std::string VLTTypeIdentifierOfFile(const std::filesystem::path& path) {
+namespace {
+
+std::string _VLTTypeIdentifierOfFile(const std::filesystem::path& path) {
   // Only regular files have content to look at (and opening a FIFO would wait for a writer).
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return {};
@@ -100,7 +102,7 @@ std::string VLTTypeIdentifierOfFile(const std::filesystem::path& path) {
   return _VLTIdentifierForMime(_VLTMimeTypeOfFile(file));
 }
 
-bool VLTTypeConformsTo(const std::string& type, const std::string& conformsTo) {
+bool _VLTTypeConformsTo(const std::string& type, const std::string& conformsTo) {
   if (type.empty() || conformsTo.empty()) return false;
   if (type == conformsTo) return true;
   const QMimeType mime = VLTMimeTypeForIdentifier(type);
@@ -117,7 +119,29 @@ bool VLTTypeConformsTo(const std::string& type, const std::string& conformsTo) {
   return target.isValid() && mime.inherits(target.name());
 }
 
-std::string VLTTypeCopyDescription(const std::string& type) {
-  const QMimeType mime = VLTMimeTypeForIdentifier(type);
-  return mime.isValid() ? mime.comment().toStdString() : std::string{};
+}  // namespace
+
+std::string VLTTypeIdentifierOfFile(const std::filesystem::path& path) noexcept {
+  try {
+    return _VLTTypeIdentifierOfFile(path);
+  } catch (...) {
+    return {};
+  }
+}
+
+bool VLTTypeConformsTo(const std::string& type, const std::string& conformsTo) noexcept {
+  try {
+    return _VLTTypeConformsTo(type, conformsTo);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string VLTTypeCopyDescription(const std::string& type) noexcept {
+  try {
+    const QMimeType mime = VLTMimeTypeForIdentifier(type);
+    return mime.isValid() ? mime.comment().toStdString() : std::string{};
+  } catch (...) {
+    return {};
+  }
 }

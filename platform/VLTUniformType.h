@@ -25,11 +25,11 @@ inline constexpr const char* kVLTTypeData = "public.data";
 // The type of the file at `path`; empty when it is no regular file that can be opened for
 // reading. Types
 // without a well-known identifier get a dynamic one, "dyn.mime.<MIME type>".
-std::string VLTTypeIdentifierOfFile(const std::filesystem::path& path);
+std::string VLTTypeIdentifierOfFile(const std::filesystem::path& path) noexcept;
 
 // True when `type` is `conformsTo` or a kind of it: every image type conforms to public.image,
 // every type to public.data, a Canon raw file to public.tiff and public.camera-raw-image.
-bool VLTTypeConformsTo(const std::string& type, const std::string& conformsTo);
+bool VLTTypeConformsTo(const std::string& type, const std::string& conformsTo) noexcept;
 
 // A short description of the type in the user's language ("PNG image"); empty when unknown.
-std::string VLTTypeCopyDescription(const std::string& type);
+std::string VLTTypeCopyDescription(const std::string& type) noexcept;
