@@ -16,6 +16,9 @@ void _VLTOpenReader(QImageReader& reader, const std::filesystem::path& path) {
   reader.setFileName(VLTQtPath(path));
   reader.setDecideFormatFromContent(true);
   reader.setAllocationLimit(kVLTAllocationLimitMB);
+  // Pixels as stored: the orientation is reported, never applied (QT_IMAGEIO_APPLY_TRANSFORM
+  // in the environment would otherwise turn them).
+  reader.setAutoTransform(false);
   // The handler must be chosen, and a TIFF's pages counted, before anything is read.
   (void)reader.format();
   (void)reader.imageCount();
