@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::size_t kInflateWindow = 16384;
 // Keeps L, C and D = L - C inside signed 32-bit arithmetic, as the format defines them.
 constexpr std::size_t kLargestVisibleRun = 0x7FFF0000;
 
@@ -96,36 +95,22 @@ std::optional<VLTData> _VLTSeal(std::span<const std::uint8_t> visible, const cha
   return payload;
 }
 
-// Inflates a zlib stream fed in 16 KiB chunks into 16 KiB output windows. Nothing unless the
-// stream ends properly, and nothing once the output passes `limit` bytes.
+// Inflates one zlib stream. Nothing unless the stream ends properly, and nothing once the
+// output would pass `limit` bytes. One call over the whole input into one buffer: the same
+// bytes as feeding it window by window, without zlib copying every window into its history.
 std::optional<VLTData> _VLTInflate(std::span<const std::uint8_t> compressed, std::size_t limit) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
-  VLTData visible(limit + kInflateWindow);
-  std::size_t produced = 0;
-  int status = Z_OK;
-  for (std::size_t fed = 0; fed < compressed.size() && status != Z_STREAM_END;) {
-    const std::size_t chunk = std::min(kInflateWindow, compressed.size() - fed);
-    stream.next_in = const_cast<Bytef*>(compressed.data() + fed);
-    stream.avail_in = static_cast<uInt>(chunk);
-    fed += chunk;
-    do {
-      if (produced > limit) {  // more than any payload of this length can hold
-        inflateEnd(&stream);
-        return std::nullopt;
-      }
-      stream.next_out = visible.data() + produced;
-      stream.avail_out = static_cast<uInt>(kInflateWindow);
-      status = inflate(&stream, Z_NO_FLUSH);
-      if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR ||
-          status == Z_STREAM_ERROR) {
-        inflateEnd(&stream);
-        return std::nullopt;
-      }
-      produced += kInflateWindow - stream.avail_out;
-    } while (stream.avail_out == 0 && status != Z_STREAM_END);
-  }
+  VLTData visible(limit + 1);  // one spare byte tells "too long" from "exactly at the limit"
+  stream.next_in = const_cast<Bytef*>(compressed.data());
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  stream.next_out = visible.data();
+  stream.avail_out = static_cast<uInt>(visible.size());
+  const int status = inflate(&stream, Z_FINISH);
+  const std::size_t produced = stream.total_out;
   inflateEnd(&stream);
+  // Z_BUF_ERROR: the input ended early or the output passed the limit; Z_DATA_ERROR,
+  // Z_NEED_DICT, Z_MEM_ERROR: not a stream sealing made.
   if (status != Z_STREAM_END || produced > limit) return std::nullopt;
   visible.resize(produced);
   return visible;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <openssl/evp.h>
 #include <random>
@@ -33,6 +34,14 @@ void _untrack(void* pointer) noexcept {
   gCurrent -= *static_cast<std::size_t*>(block);
   std::free(block);
 }
+
+// Keep big buffers on the heap between iterations: otherwise glibc's moving mmap threshold
+// decides, run by run, which side pays fresh page faults, and the pairs compare noise.
+const bool gHeapTuned = [] {
+  mallopt(M_MMAP_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+  return true;
+}();
 
 const std::uint8_t kIV[16] = {};
 const std::uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

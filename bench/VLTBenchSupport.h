@@ -24,6 +24,7 @@ std::vector<std::uint8_t> VLTBenchFloorUnseal(std::span<const std::uint8_t> ciph
 // reported next to its input size.
 void VLTBenchResetPeakMemory();
 std::size_t VLTBenchPeakMemory();
-// Sets the counter "peak_x_input", the peak bytes held during the timed loop over `inputBytes`.
+// Sets the counter "peak_x_input": the peak of the bytes allocated during the timed loop (above
+// `baseline`, so an input the benchmark holds itself is not counted), over `inputBytes`.
 void VLTBenchReportPeakMemory(benchmark::State& state, std::size_t baseline, std::size_t inputBytes);
 std::size_t VLTBenchCurrentMemory();

@@ -1,18 +1,11 @@
-// The user's folders, by the XDG base-directory rules. A variable that is unset, empty or
-// not an absolute path is ignored, as those rules ask. Folders are named, not created; an
-// empty path means the folder cannot be told.
+// The user's folders, by the XDG base-directory rules, as QStrings (VLTFolderPaths.h has them
+// as file-system paths).
 #pragma once
 
-#include <filesystem>
-
-// $HOME, or the home folder of the user's account entry; empty when neither is known.
-std::filesystem::path VLTHomeFolder() noexcept;
-
-// Logs: $XDG_STATE_HOME, by default ~/.local/state.
-std::filesystem::path VLTLogsFolder() noexcept;
+#include <QString>
 
 // Application Support: $XDG_DATA_HOME, by default ~/.local/share.
-std::filesystem::path VLTApplicationSupportFolder() noexcept;
+QString VLTApplicationSupportFolder();
 
-// The temporary folder: $TMPDIR when absolute, otherwise /tmp.
-std::filesystem::path VLTTemporaryFolder() noexcept;
+// "~" or "~/..." with the home folder put in; any other path unchanged.
+QString VLTExpandTilde(const QString& path);

@@ -2,7 +2,7 @@
 // file systems), flush, the XDG folders and the Finder information's custom-icon flag.
 #include "VLTFileServices.h"
 #include "VLTFinderInfo.h"
-#include "VLTFolders.h"
+#include "VLTFolderPaths.h"
 #include "VLTTestSupport.h"
 
 #include <cstdlib>
@@ -174,16 +174,16 @@ TEST(VLTFileServicesTest, FoldersFollowTheXdgRules) {
     std::filesystem::path expected;
   };
   const Case cases[] = {
-      {VLTLogsFolder, "XDG_STATE_HOME", "/var/state", "/var/state"},
-      {VLTLogsFolder, "XDG_STATE_HOME", std::nullopt, "/home/someone/.local/state"},
-      {VLTLogsFolder, "XDG_STATE_HOME", "", "/home/someone/.local/state"},
-      {VLTLogsFolder, "XDG_STATE_HOME", "relative/state", "/home/someone/.local/state"},
-      {VLTApplicationSupportFolder, "XDG_DATA_HOME", "/srv/data", "/srv/data"},
-      {VLTApplicationSupportFolder, "XDG_DATA_HOME", std::nullopt, "/home/someone/.local/share"},
-      {VLTApplicationSupportFolder, "XDG_DATA_HOME", "data", "/home/someone/.local/share"},
-      {VLTTemporaryFolder, "TMPDIR", "/scratch", "/scratch"},
-      {VLTTemporaryFolder, "TMPDIR", std::nullopt, "/tmp"},
-      {VLTTemporaryFolder, "TMPDIR", "scratch", "/tmp"},
+      {VLTLogsFolderPath, "XDG_STATE_HOME", "/var/state", "/var/state"},
+      {VLTLogsFolderPath, "XDG_STATE_HOME", std::nullopt, "/home/someone/.local/state"},
+      {VLTLogsFolderPath, "XDG_STATE_HOME", "", "/home/someone/.local/state"},
+      {VLTLogsFolderPath, "XDG_STATE_HOME", "relative/state", "/home/someone/.local/state"},
+      {VLTApplicationSupportFolderPath, "XDG_DATA_HOME", "/srv/data", "/srv/data"},
+      {VLTApplicationSupportFolderPath, "XDG_DATA_HOME", std::nullopt, "/home/someone/.local/share"},
+      {VLTApplicationSupportFolderPath, "XDG_DATA_HOME", "data", "/home/someone/.local/share"},
+      {VLTTemporaryFolderPath, "TMPDIR", "/scratch", "/scratch"},
+      {VLTTemporaryFolderPath, "TMPDIR", std::nullopt, "/tmp"},
+      {VLTTemporaryFolderPath, "TMPDIR", "scratch", "/tmp"},
   };
   for (const Case& c : cases) {
     const ScopedVariable variable(c.variable, c.value);

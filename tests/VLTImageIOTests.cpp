@@ -5,7 +5,6 @@
 #include "VLTTestSupport.h"
 #include "VLTUniformType.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,8 +19,6 @@ namespace {
 
 class VLTImageIOTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
-
   VLTTestTempDir folder;
 };
 

@@ -24,6 +24,8 @@ class VLTTestTempDir {
 
 // The private root made for this test program (HOME and the XDG folders point inside it).
 const std::filesystem::path& VLTTestRoot();
+bool VLTTestPrepareEnvironment();
+void VLTTestRemoveEnvironment();
 
 std::vector<std::uint8_t> VLTReadFileBytes(const std::filesystem::path& path);
 void VLTWriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
