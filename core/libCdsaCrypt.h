@@ -24,7 +24,11 @@ inline constexpr std::size_t kVLTCryptBlockSize = 16;
 
 // Format constants of the sealed payload.
 inline constexpr std::array<std::uint8_t, 8> kVLTCryptSalt = {'k', 'e', 'l', 'p', 'D', 'u', 's', 't'};
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr int kVLTCryptIterations = 1000;
+#else
+inline constexpr int kVLTCryptIterations = 1;  // fuzzers explore parsing, not key stretching
+#endif
 inline constexpr std::array<std::uint8_t, 16> kVLTCryptInitVector = {
     'V', 'a', 'u', 'l', 't', 's', 'h', 'o', 't', ' ', 's', 'e', 'a', 'l', 'I', 'V'};
 
