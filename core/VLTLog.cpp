@@ -1,17 +1,15 @@
 #include "VLTLog.h"
 #include "VLTLogTesting.h"
+#include "VLTFolderPaths.h"
 
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <locale.h>
 #include <memory>
-#include <pwd.h>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,22 +34,10 @@ LogState& _VLTLogState() {
   return state;
 }
 
-std::filesystem::path _VLTHomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return {};
-}
-
 // The user's Logs folder, created when missing; empty when it cannot be had.
 std::filesystem::path _VLTLogsFolder() {
-  std::filesystem::path folder;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-    folder = state;
-  } else {
-    const auto home = _VLTHomeFolder();
-    if (home.empty()) return {};
-    folder = home / ".local" / "state";
-  }
+  const auto folder = VLTLogsFolderPath();
+  if (folder.empty()) return {};
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   return error ? std::filesystem::path{} : folder;
