@@ -19,8 +19,8 @@ struct _VLTThumbnailTags {
   std::uint32_t length = 0;
 };
 
-// Reads "MM" or "II" and sets the reader's byte order; false for anything else.
-bool _VLTReadByteOrder(VLTBinaryReader& tiff, std::uint16_t mark) noexcept {
+// Takes "MM" or "II" as the reader's byte order; false for anything else.
+bool _VLTSetByteOrder(VLTBinaryReader& tiff, std::uint16_t mark) noexcept {
   if (mark == 0x4D4D) tiff.setByteOrder(VLTByteOrder::BigEndian);
   else if (mark == 0x4949) tiff.setByteOrder(VLTByteOrder::LittleEndian);
   else return false;
@@ -77,7 +77,7 @@ VLTExifThumbnailSearch VLTFindExifThumbnailScanData(std::span<const std::uint8_t
   VLTBinaryReader tiff(tiffBytes);
   const auto mark = tiff.readU16();
   if (!mark) return none;
-  if (!_VLTReadByteOrder(tiff, *mark)) return {VLTExifThumbnailStatus::BadByteOrder};
+  if (!_VLTSetByteOrder(tiff, *mark)) return {VLTExifThumbnailStatus::BadByteOrder};
   if (!tiff.skip(2)) return none;  // the TIFF magic
   const auto ifd0 = tiff.readU32();
   if (!ifd0) return none;

@@ -240,7 +240,7 @@ TEST(VLTJPEGCodecTest, LeavesExifAloneWhenItsThumbnailCannotBeFollowed) {
   const Bytes thumbnail = smallThumbnail();
   using Body = VLTTestExifBody;
   auto with = [&](VLTTestExifOptions options, std::function<void(Body&)> damage = {}) {
-    if (options.thumbnail.empty() && (options.offsetTag || damage)) options.thumbnail = thumbnail;
+    if (options.thumbnail.empty()) options.thumbnail = thumbnail;
     Body body = VLTTestMakeExifBody(options);
     if (damage) damage(body);
     return body.bytes;
