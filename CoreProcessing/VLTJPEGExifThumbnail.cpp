@@ -28,14 +28,16 @@ bool _VLTSetByteOrder(VLTBinaryReader& tiff, std::uint16_t mark) noexcept {
 }
 
 // The offset of the IFD that follows the one at `ifdOffset`.
-std::optional<std::uint32_t> _VLTNextIFDOffset(VLTBinaryReader& tiff, std::uint32_t ifdOffset) noexcept {
+std::optional<std::uint32_t> _VLTNextIFDOffset(VLTBinaryReader& tiff,
+                                               std::uint32_t ifdOffset) noexcept {
   const auto count = tiff.seek(ifdOffset) ? tiff.readU16() : std::nullopt;
   if (!count || !tiff.skip(std::size_t{*count} * kIFDEntrySize)) return std::nullopt;
   return tiff.readU32();
 }
 
 // Types and counts are not looked at; a later entry of the same tag wins.
-std::optional<_VLTThumbnailTags> _VLTReadThumbnailTags(VLTBinaryReader& tiff, std::uint32_t ifdOffset) noexcept {
+std::optional<_VLTThumbnailTags> _VLTReadThumbnailTags(VLTBinaryReader& tiff,
+                                                       std::uint32_t ifdOffset) noexcept {
   const auto count = tiff.seek(ifdOffset) ? tiff.readU16() : std::nullopt;
   if (!count) return std::nullopt;
   _VLTThumbnailTags tags;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
-#include <numeric>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -65,10 +64,13 @@ Bytes exifJPEG(const VLTTestExifOptions& options) {
 class CodecFile {
  public:
   explicit CodecFile(const Bytes& bytes) : _path(_dir / "picture.jpg") { VLTWriteFileBytes(_path, bytes); }
-  VLTResult encode(const char* password = kPassword) { return VLTEncodeJPEGFileAtPath(_path.c_str(), password); }
-  VLTResult decode(const char* password = kPassword) { return VLTDecodeJPEGFileAtPath(_path.c_str(), password); }
+  VLTResult encode(const char* password = kPassword) {
+    return VLTEncodeJPEGFileAtPath(_path.c_str(), password);
+  }
+  VLTResult decode(const char* password = kPassword) {
+    return VLTDecodeJPEGFileAtPath(_path.c_str(), password);
+  }
   Bytes bytes() const { return VLTReadFileBytes(_path); }
-  const std::filesystem::path& path() const { return _path; }
 
  private:
   VLTTestTempDir _dir;
@@ -88,7 +90,8 @@ TEST(VLTJPEGCodecTest, ChecksPathThenPasswordThenOpensTheFile) {
   } cases[] = {
       {nullptr, nullptr, kVLTResultInvalidPath}, {"", kPassword, kVLTResultInvalidPath},
       {file.c_str(), nullptr, kVLTResultNoPassword}, {file.c_str(), "", kVLTResultNoPassword},
-      {missing.c_str(), kPassword, kVLTResultGenericError}, {dir.path().c_str(), kPassword, kVLTResultGenericError},
+      {missing.c_str(), kPassword, kVLTResultGenericError},
+      {dir.path().c_str(), kPassword, kVLTResultGenericError},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(VLTEncodeJPEGFileAtPath(c.path, c.password), c.expected) << (c.path ? c.path : "null");
@@ -128,8 +131,9 @@ struct RoundTripCase {
 std::vector<RoundTripCase> roundTripCases() {
   const Bytes thumbnail = smallThumbnail();
   const Bytes xmp = VLTTestMakeXmpBody("a quiet harbour");
-  const auto exifBig = VLTTestMakeExifBody({.order = VLTByteOrder::BigEndian, .thumbnail = thumbnail}).bytes;
-  const auto exifLittle = VLTTestMakeExifBody({.order = VLTByteOrder::LittleEndian, .thumbnail = thumbnail}).bytes;
+  const auto exifBig = VLTTestMakeExifBody({.thumbnail = thumbnail}).bytes;
+  const auto exifLittle =
+      VLTTestMakeExifBody({.order = VLTByteOrder::LittleEndian, .thumbnail = thumbnail}).bytes;
   Bytes padded = VLTTestMakeJPEG({});  // camera-style zero padding behind the end of image
   padded.insert(padded.end(), 8192, 0);
   padded.insert(padded.end(), {0xFF, 0xD9});
@@ -139,7 +143,8 @@ std::vector<RoundTripCase> roundTripCases() {
       {"restart markers", VLTTestMakeJPEG({.restartInterval = 2}), std::nullopt},
       {"exif big-endian thumbnail", jpegWithSegments({{0xE1, exifBig}}), std::nullopt},
       {"exif little-endian thumbnail, progressive",
-       VLTTestMakeJPEG({.progressive = true, .jfifHeader = false, .segments = {{0xE1, exifLittle}}}), std::nullopt},
+       VLTTestMakeJPEG({.progressive = true, .jfifHeader = false, .segments = {{0xE1, exifLittle}}}),
+       std::nullopt},
       {"exif then xmp", jpegWithSegments({{0xE1, exifBig}, {0xE1, xmp}}), std::nullopt},
       {"xmp then exif", jpegWithSegments({{0xE1, xmp}, {0xE1, exifLittle}}), std::nullopt},
       {"xmp only", jpegWithSegments({{0xE1, xmp}}), std::nullopt},
@@ -227,7 +232,8 @@ TEST(VLTJPEGCodecTest, ThumbnailScanDataIsReversedAndInverted) {
     CodecFile file(original);
     ASSERT_EQ(file.encode(), kVLTResultOK);
     const Bytes sealed = file.bytes();
-    EXPECT_EQ(Bytes(sealed.begin() + scanData, sealed.begin() + scanData + 5), (Bytes{0xFD, 0xFE, 0xFF, 0xFF, 0xD9}));
+    EXPECT_EQ(Bytes(sealed.begin() + scanData, sealed.begin() + scanData + 5),
+              (Bytes{0xFD, 0xFE, 0xFF, 0xFF, 0xD9}));
     EXPECT_TRUE(std::equal(original.begin(), original.begin() + scanData, sealed.begin()));
     ASSERT_EQ(file.decode(), kVLTResultOK);
     EXPECT_EQ(file.bytes(), original);
@@ -248,6 +254,12 @@ TEST(VLTJPEGCodecTest, LeavesExifAloneWhenItsThumbnailCannotBeFollowed) {
   auto set32 = [](Body& body, std::size_t field, std::uint32_t value) {
     VLTStoreU32(body.bytes, field, value, VLTByteOrder::BigEndian);
   };
+  auto thumbnailScanHeader = [](const Body& body) {
+    const Bytes sos = {0xFF, 0xDA};
+    const auto from = body.bytes.begin() + static_cast<std::ptrdiff_t>(body.thumbnailStart);
+    const auto at = std::search(from, body.bytes.end(), sos.begin(), sos.end());
+    return static_cast<std::size_t>(at - body.bytes.begin());
+  };
   const struct {
     const char* name;
     Bytes exif;
@@ -259,18 +271,12 @@ TEST(VLTJPEGCodecTest, LeavesExifAloneWhenItsThumbnailCannotBeFollowed) {
       {"thumbnail length 0", with({}, [&](Body& b) { set32(b, b.thumbnailLengthField, 0); })},
       {"IFD0 past the segment", with({}, [&](Body& b) { set32(b, b.ifd0OffsetField, 0xFFFFFFF0); })},
       {"IFD1 past the segment", with({}, [&](Body& b) { set32(b, b.ifd1OffsetField, 0x10000); })},
-      {"thumbnail past the segment", with({}, [&](Body& b) { set32(b, b.thumbnailOffsetField, 0xFFFFFFFF); })},
+      {"thumbnail past the segment",
+       with({}, [&](Body& b) { set32(b, b.thumbnailOffsetField, 0xFFFFFFFF); })},
       {"thumbnail that is not a JPEG", with({}, [&](Body& b) { set32(b, b.thumbnailOffsetField, 8); })},
-      {"thumbnail without a scan", with({}, [&](Body& b) {
-         const Bytes sos = {0xFF, 0xDA};
-         auto at = std::search(b.bytes.begin() + static_cast<std::ptrdiff_t>(b.thumbnailStart), b.bytes.end(), sos.begin(), sos.end());
-         at[1] = 0xDB;
-       })},
-      {"thumbnail scan header past the segment", with({}, [&](Body& b) {
-         const Bytes sos = {0xFF, 0xDA};
-         auto at = std::search(b.bytes.begin() + static_cast<std::ptrdiff_t>(b.thumbnailStart), b.bytes.end(), sos.begin(), sos.end());
-         at[2] = 0xFF;
-       })},
+      {"thumbnail without a scan", with({}, [&](Body& b) { b.bytes[thumbnailScanHeader(b) + 1] = 0xDB; })},
+      {"thumbnail scan header past the segment",
+       with({}, [&](Body& b) { b.bytes[thumbnailScanHeader(b) + 2] = 0xFF; })},
       {"empty thumbnail region", with({.thumbnail = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9}})},
       {"identifier only", Bytes{'E', 'x', 'i', 'f', 0, 0}},
       {"truncated TIFF header", Bytes{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0}},
@@ -282,7 +288,8 @@ TEST(VLTJPEGCodecTest, LeavesExifAloneWhenItsThumbnailCannotBeFollowed) {
     CodecFile file(original);
     ASSERT_EQ(file.encode(), kVLTResultOK);
     const Bytes sealed = file.bytes();
-    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(dataStart), sealed.begin()));
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(dataStart),
+                           sealed.begin()));
     EXPECT_TRUE(VLTPayloadHasMagic(std::span(sealed).subspan(dataStart)));
     ASSERT_EQ(file.decode(), kVLTResultOK);
     EXPECT_EQ(file.bytes(), original);
@@ -322,7 +329,8 @@ TEST(VLTJPEGCodecTest, RestoresAPayloadFoundTenBytesIntoTheData) {
 TEST(VLTJPEGCodecTest, MagicTestsNeverLookPastTheDataRegion) {
   const Bytes jpeg = VLTTestMakeJPEG({});
   const Bytes headers(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(segmentsOf(jpeg).dataStart));
-  for (const Bytes& data : {Bytes{}, Bytes{'X', 'T', 'L'}, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'X', 'T', 'L'}}) {
+  const Bytes shortAtTen = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'X', 'T', 'L'};
+  for (const Bytes& data : {Bytes{}, Bytes{'X', 'T', 'L'}, shortAtTen}) {
     Bytes original = headers;
     original.insert(original.end(), data.begin(), data.end());
     original.insert(original.end(), {'X', 'T'});  // the last two bytes never count as data
@@ -376,7 +384,8 @@ TEST(VLTJPEGCodecTest, TruncatedSealedFilesAreRefusedUnchanged) {
   ASSERT_EQ(source.encode(), kVLTResultOK);
   const Bytes sealed = source.bytes();
   const std::size_t dataStart = segmentsOf(jpeg).dataStart;
-  for (const std::size_t keep : {dataStart + 2, dataStart + 4, dataStart + 12, dataStart + 40, sealed.size() - 3}) {
+  for (const std::size_t keep :
+       {dataStart + 2, dataStart + 4, dataStart + 12, dataStart + 40, sealed.size() - 3}) {
     const Bytes original(sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(keep));
     CodecFile file(original);
     const VLTResult result = file.decode();
@@ -396,7 +405,8 @@ TEST(VLTJPEGCodecTest, CorruptedSegmentLengthsNeverCrashOrHalfWrite) {
                                     length + 2, std::size_t{0xFFFF}}) {
       Bytes damaged = jpeg;
       VLTStoreU16(damaged, start + 2, static_cast<std::uint16_t>(wrong), VLTByteOrder::BigEndian);
-      expectUntouchedOrRoundTrip(damaged, "segment at " + std::to_string(start) + " length " + std::to_string(wrong));
+      expectUntouchedOrRoundTrip(
+          damaged, "segment at " + std::to_string(start) + " length " + std::to_string(wrong));
     }
   }
   // Lengths that end the walk outright: nothing to do, nothing changed.
@@ -410,7 +420,8 @@ TEST(VLTJPEGCodecTest, CorruptedSegmentLengthsNeverCrashOrHalfWrite) {
 }
 
 TEST(VLTJPEGCodecTest, FailedWriteLeavesTheFileAsItWas) {
-  const Bytes original = jpegWithSegments({{0xE1, VLTTestMakeExifBody({.thumbnail = smallThumbnail()}).bytes}}, true);
+  const Bytes original =
+      jpegWithSegments({{0xE1, VLTTestMakeExifBody({.thumbnail = smallThumbnail()}).bytes}}, true);
   CodecFile file(original);
   // Noise does not compress: the payload must grow the file, which a size limit forbids, as a
   // full disk would.

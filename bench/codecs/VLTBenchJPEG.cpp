@@ -38,8 +38,7 @@ Bytes _exifSegment() {
                 0x02, 0x01, 0, 4, 0, 0, 0, 1, 0, 0, 0, 44,
                 0x02, 0x02, 0, 4, 0, 0, 0, 1};
   const auto thumbnailLength = static_cast<std::uint32_t>(thumbnailScan.size() + 8);
-  _append(body, {static_cast<std::uint8_t>(thumbnailLength >> 24), static_cast<std::uint8_t>(thumbnailLength >> 16),
-                 static_cast<std::uint8_t>(thumbnailLength >> 8), static_cast<std::uint8_t>(thumbnailLength)});
+  for (const int shift : {24, 16, 8, 0}) body.push_back(static_cast<std::uint8_t>(thumbnailLength >> shift));
   _append(body, {0, 0, 0, 0});
   _append(body, {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02});  // the thumbnail: SOI, a bare scan header
   body.insert(body.end(), thumbnailScan.begin(), thumbnailScan.end());
