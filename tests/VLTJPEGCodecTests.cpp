@@ -63,7 +63,12 @@ Bytes exifJPEG(const VLTTestExifOptions& options) {
 // A file on disk for one case, with the two codecs run on it.
 class CodecFile {
  public:
-  explicit CodecFile(const Bytes& bytes) : _path(_dir / "picture.jpg") { VLTWriteFileBytes(_path, bytes); }
+  explicit CodecFile(const Bytes& bytes) : _path(_dir / "picture.jpg") { reset(bytes); }
+  // A new file each time: truncating one that holds unwritten data makes ext4 flush it to disk.
+  void reset(const Bytes& bytes) {
+    std::filesystem::remove(_path);
+    VLTWriteFileBytes(_path, bytes);
+  }
   VLTResult encode(const char* password = kPassword) {
     return VLTEncodeJPEGFileAtPath(_path.c_str(), password);
   }
@@ -341,9 +346,9 @@ TEST(VLTJPEGCodecTest, MagicTestsNeverLookPastTheDataRegion) {
 }
 
 // Every refusal must leave the file as it was; an accepted damaged file must come back whole.
-void expectUntouchedOrRoundTrip(const Bytes& original, const std::string& name) {
+void expectUntouchedOrRoundTrip(CodecFile& file, const Bytes& original, const std::string& name) {
   SCOPED_TRACE(name);
-  CodecFile file(original);
+  file.reset(original);
   const VLTResult sealed = file.encode();
   if (sealed != kVLTResultOK || file.bytes() == original) {
     EXPECT_EQ(file.bytes(), original) << "result " << sealed;
@@ -353,10 +358,9 @@ void expectUntouchedOrRoundTrip(const Bytes& original, const std::string& name) 
       EXPECT_EQ(file.bytes(), original);
     }
   }
-  CodecFile plain(original);
-  const VLTResult restored = plain.decode();
-  EXPECT_TRUE(restored != kVLTResultOK || plain.bytes() == original) << "nothing to restore";
-  EXPECT_EQ(plain.bytes(), original) << "result " << restored;
+  file.reset(original);
+  const VLTResult restored = file.decode();
+  EXPECT_EQ(file.bytes(), original) << "result " << restored << ": nothing to restore";
 }
 
 TEST(VLTJPEGCodecTest, TruncatedFilesEndTheWalkWithoutChanges) {
@@ -399,6 +403,7 @@ TEST(VLTJPEGCodecTest, CorruptedSegmentLengthsNeverCrashOrHalfWrite) {
   const Bytes jpeg = jpegWithSegments({{0xE1, VLTTestMakeExifBody({.thumbnail = smallThumbnail()}).bytes},
                                        {0xE1, VLTTestMakeXmpBody("x")}});
   const Segments segments = segmentsOf(jpeg);
+  CodecFile file(jpeg);
   for (const std::size_t start : segments.starts) {
     const std::size_t length = (jpeg[start + 2] << 8) | jpeg[start + 3];
     for (const std::size_t wrong : {std::size_t{0}, std::size_t{1}, std::size_t{2}, length - 1, length + 1,
@@ -406,7 +411,7 @@ TEST(VLTJPEGCodecTest, CorruptedSegmentLengthsNeverCrashOrHalfWrite) {
       Bytes damaged = jpeg;
       VLTStoreU16(damaged, start + 2, static_cast<std::uint16_t>(wrong), VLTByteOrder::BigEndian);
       expectUntouchedOrRoundTrip(
-          damaged, "segment at " + std::to_string(start) + " length " + std::to_string(wrong));
+          file, damaged, "segment at " + std::to_string(start) + " length " + std::to_string(wrong));
     }
   }
   // Lengths that end the walk outright: nothing to do, nothing changed.
@@ -416,6 +421,20 @@ TEST(VLTJPEGCodecTest, CorruptedSegmentLengthsNeverCrashOrHalfWrite) {
     CodecFile file(damaged);
     EXPECT_EQ(file.encode(), kVLTResultOK);
     EXPECT_EQ(file.bytes(), damaged);
+  }
+}
+
+TEST(VLTJPEGCodecTest, AnyDamagedHeaderByteIsRefusedUnchangedOrRoundTrips) {
+  const Bytes jpeg = jpegWithSegments({{0xE1, VLTTestMakeXmpBody("x")},
+                                       {0xE1, VLTTestMakeExifBody({.thumbnail = smallThumbnail()}).bytes}});
+  const std::size_t dataStart = segmentsOf(jpeg).dataStart;
+  CodecFile file(jpeg);
+  for (std::size_t at = 0; at < dataStart; ++at) {
+    for (const std::uint8_t value : {std::uint8_t{0x00}, static_cast<std::uint8_t>(~jpeg[at])}) {
+      Bytes damaged = jpeg;
+      damaged[at] = value;
+      expectUntouchedOrRoundTrip(file, damaged, "byte " + std::to_string(at) + " = " + std::to_string(value));
+    }
   }
 }
 
