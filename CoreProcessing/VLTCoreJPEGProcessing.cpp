@@ -5,6 +5,7 @@
 #include "VLTCoreMainProcessing.h"
 #include "VLTFileAccess.h"
 #include "VLTJPEGLayout.h"
+#include "VLTJPEGSegmentWalker.h"
 #include "VLTLog.h"
 
 #include <array>
@@ -56,6 +57,9 @@ VLTResult _VLTEncode(const char* path, const char* password) {
          _EXIFChunkName(lastTwo));
   _VLTLogBytes("[VLT] visibleData %s", visible);
   if (VLTPayloadHasMagic(visible)) return kVLTResultUnexpectedEncryptedState;
+  // Restoring always ends the file with FF D9. Any other last two bytes (a truncated scan, data
+  // appended behind the picture) would come back altered, so such a file is not sealed at all.
+  if (lastTwo != kVLTJPEGMarkerEOI) return kVLTResultUnsupportedType;
 
   VLTLog(1, "[VLT] Encrypting...");
   const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, password, 1);

@@ -13,8 +13,9 @@
 
 #include <cstdint>
 
-// 0: sealed (or no start-of-scan met: nothing changed). 2347: not a JPEG. 2348: cannot open,
-// read or write, an EXIF segment of unknown byte order, or no memory. 2349: already sealed.
+// 0: sealed (or no start-of-scan met: nothing changed). 2347: not a JPEG, or one whose last two
+// bytes are not FF D9 (they could not be restored). 2348: cannot open, read or write, an EXIF
+// segment of unknown byte order, or no memory. 2349: already sealed.
 VLTResult VLTEncodeJPEGFileAtPath(const char* path, const char* password) noexcept;
 
 // 0: restored (or no start-of-scan met: nothing changed). 2345: wrong password or damaged

@@ -127,6 +127,20 @@ TEST(VLTJPEGCodecTest, RefusesFilesThatAreNotJPEGs) {
   }
 }
 
+// Restoring always writes FF D9 last, so a file ending otherwise could not come back as it was.
+TEST(VLTJPEGCodecTest, RefusesToSealAFileNotEndingInEndOfImage) {
+  const Bytes jpeg = VLTTestMakeJPEG({});
+  Bytes trailer = jpeg;  // data appended behind the picture, as some phones store a video
+  trailer.insert(trailer.end(), {'f', 't', 'y', 'p', 'm', 'p', '4', '2'});
+  const Bytes truncated(jpeg.begin(), jpeg.end() - 40);
+  for (const Bytes& original : {trailer, truncated}) {
+    CodecFile file(original);
+    EXPECT_EQ(file.encode(), kVLTResultUnsupportedType);
+    EXPECT_EQ(file.decode(), kVLTResultUnexpectedEncryptedState);
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
 struct RoundTripCase {
   std::string name;
   Bytes jpeg;
@@ -354,9 +368,7 @@ void expectUntouchedOrRoundTrip(CodecFile& file, const Bytes& original, const st
     EXPECT_EQ(file.bytes(), original) << "result " << sealed;
   } else {
     EXPECT_EQ(file.decode(), kVLTResultOK);
-    if (original.size() >= 2 && original[original.size() - 2] == 0xFF && original.back() == 0xD9) {
-      EXPECT_EQ(file.bytes(), original);
-    }
+    EXPECT_EQ(file.bytes(), original);
   }
   file.reset(original);
   const VLTResult restored = file.decode();
