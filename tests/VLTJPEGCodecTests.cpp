@@ -1,0 +1,485 @@
+#include "VLTBinaryReader.h"
+#include "VLTCoreJPEGProcessing.h"
+#include "VLTCoreMainProcessing.h"
+#include "VLTTestExif.h"
+#include "VLTTestJPEG.h"
+#include "VLTTestSupport.h"
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+// Designated initializers name only the options a case changes; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr const char* kPassword = "correct horse";
+constexpr const char* kWrongPassword = "battery staple";
+
+// Where each marker segment before the scan data starts, and where the scan data starts:
+// read here independently of the codec's own walk.
+struct Segments {
+  std::vector<std::size_t> starts;
+  std::size_t dataStart = 0;
+};
+
+Segments segmentsOf(const Bytes& jpeg) {
+  Segments found;
+  for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+    found.starts.push_back(at);
+    const std::size_t length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+    const bool scan = jpeg[at + 1] == 0xDA;
+    at += 2 + length;
+    if (scan) {
+      found.dataStart = at;
+      break;
+    }
+  }
+  return found;
+}
+
+std::size_t find(const Bytes& haystack, const Bytes& needle) {
+  const auto at = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end());
+  EXPECT_NE(at, haystack.end());
+  return static_cast<std::size_t>(at - haystack.begin());
+}
+
+Bytes smallThumbnail() { return VLTTestMakeJPEG({.width = 16, .height = 12, .quality = 70, .seed = 7}); }
+
+Bytes jpegWithSegments(std::vector<VLTTestJPEGSegment> segments, bool noise = false) {
+  return VLTTestMakeJPEG({.noise = noise, .jfifHeader = false, .segments = std::move(segments)});
+}
+
+Bytes exifJPEG(const VLTTestExifOptions& options) {
+  return jpegWithSegments({{0xE1, VLTTestMakeExifBody(options).bytes}});
+}
+
+// A file on disk for one case, with the two codecs run on it.
+class CodecFile {
+ public:
+  explicit CodecFile(const Bytes& bytes) : _path(_dir / "picture.jpg") { reset(bytes); }
+  // A new file each time: truncating one that holds unwritten data makes ext4 flush it to disk.
+  void reset(const Bytes& bytes) {
+    std::filesystem::remove(_path);
+    VLTWriteFileBytes(_path, bytes);
+  }
+  VLTResult encode(const char* password = kPassword) {
+    return VLTEncodeJPEGFileAtPath(_path.c_str(), password);
+  }
+  VLTResult decode(const char* password = kPassword) {
+    return VLTDecodeJPEGFileAtPath(_path.c_str(), password);
+  }
+  Bytes bytes() const { return VLTReadFileBytes(_path); }
+
+ private:
+  VLTTestTempDir _dir;
+  std::filesystem::path _path;
+};
+
+TEST(VLTJPEGCodecTest, ChecksPathThenPasswordThenOpensTheFile) {
+  VLTTestTempDir dir;
+  const auto file = dir / "a.jpg";
+  const Bytes original = VLTTestMakeJPEG({});
+  VLTWriteFileBytes(file, original);
+  const auto missing = dir / "missing.jpg";
+  const struct {
+    const char* path;
+    const char* password;
+    VLTResult expected;
+  } cases[] = {
+      {nullptr, nullptr, kVLTResultInvalidPath}, {"", kPassword, kVLTResultInvalidPath},
+      {file.c_str(), nullptr, kVLTResultNoPassword}, {file.c_str(), "", kVLTResultNoPassword},
+      {missing.c_str(), kPassword, kVLTResultGenericError},
+      {dir.path().c_str(), kPassword, kVLTResultGenericError},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VLTEncodeJPEGFileAtPath(c.path, c.password), c.expected) << (c.path ? c.path : "null");
+    EXPECT_EQ(VLTDecodeJPEGFileAtPath(c.path, c.password), c.expected) << (c.path ? c.path : "null");
+  }
+  EXPECT_EQ(VLTReadFileBytes(file), original);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(VLTJPEGCodecTest, RefusesFilesThatAreNotJPEGs) {
+  const Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0};
+  const struct {
+    const char* name;
+    Bytes bytes;
+    VLTResult encoder;
+    VLTResult decoder;  // cannot read the first two bytes: 2348 for the decoder alone
+  } cases[] = {
+      {"empty", {}, kVLTResultUnsupportedType, kVLTResultGenericError},
+      {"one byte", {0xFF}, kVLTResultUnsupportedType, kVLTResultGenericError},
+      {"png", png, kVLTResultUnsupportedType, kVLTResultUnsupportedType},
+      {"end of image first", {0xFF, 0xD9, 0xFF, 0xD8}, kVLTResultUnsupportedType, kVLTResultUnsupportedType},
+  };
+  for (const auto& c : cases) {
+    CodecFile file(c.bytes);
+    EXPECT_EQ(file.encode(), c.encoder) << c.name;
+    EXPECT_EQ(file.decode(), c.decoder) << c.name;
+    EXPECT_EQ(file.bytes(), c.bytes) << c.name;
+  }
+}
+
+// Restoring always writes FF D9 last, so a file ending otherwise could not come back as it was.
+TEST(VLTJPEGCodecTest, RefusesToSealAFileNotEndingInEndOfImage) {
+  const Bytes jpeg = VLTTestMakeJPEG({});
+  Bytes trailer = jpeg;  // data appended behind the picture, as some phones store a video
+  trailer.insert(trailer.end(), {'f', 't', 'y', 'p', 'm', 'p', '4', '2'});
+  const Bytes truncated(jpeg.begin(), jpeg.end() - 40);
+  for (const Bytes& original : {trailer, truncated}) {
+    CodecFile file(original);
+    EXPECT_EQ(file.encode(), kVLTResultUnsupportedType);
+    EXPECT_EQ(file.decode(), kVLTResultUnexpectedEncryptedState);
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
+struct RoundTripCase {
+  std::string name;
+  Bytes jpeg;
+  std::optional<bool> grows;  // when the case pins it
+};
+
+std::vector<RoundTripCase> roundTripCases() {
+  const Bytes thumbnail = smallThumbnail();
+  const Bytes xmp = VLTTestMakeXmpBody("a quiet harbour");
+  const auto exifBig = VLTTestMakeExifBody({.thumbnail = thumbnail}).bytes;
+  const auto exifLittle =
+      VLTTestMakeExifBody({.order = VLTByteOrder::LittleEndian, .thumbnail = thumbnail}).bytes;
+  Bytes padded = VLTTestMakeJPEG({});  // camera-style zero padding behind the end of image
+  padded.insert(padded.end(), 8192, 0);
+  padded.insert(padded.end(), {0xFF, 0xD9});
+  return {
+      {"baseline", VLTTestMakeJPEG({}), std::nullopt},
+      {"progressive", VLTTestMakeJPEG({.progressive = true}), std::nullopt},
+      {"restart markers", VLTTestMakeJPEG({.restartInterval = 2}), std::nullopt},
+      {"exif big-endian thumbnail", jpegWithSegments({{0xE1, exifBig}}), std::nullopt},
+      {"exif little-endian thumbnail, progressive",
+       VLTTestMakeJPEG({.progressive = true, .jfifHeader = false, .segments = {{0xE1, exifLittle}}}),
+       std::nullopt},
+      {"exif then xmp", jpegWithSegments({{0xE1, exifBig}, {0xE1, xmp}}), std::nullopt},
+      {"xmp then exif", jpegWithSegments({{0xE1, xmp}, {0xE1, exifLittle}}), std::nullopt},
+      {"xmp only", jpegWithSegments({{0xE1, xmp}}), std::nullopt},
+      {"noise grows", jpegWithSegments({{0xE1, exifBig}}, true), true},
+      {"padded keeps its size", padded, false},
+  };
+}
+
+// The thumbnail an EXIF APP1 segment of `jpeg` carries, as stored at the same place in `file`.
+std::optional<Bytes> thumbnailAsStoredIn(const Bytes& file, const Bytes& jpeg) {
+  const Bytes thumbnail = smallThumbnail();
+  const auto at = std::search(jpeg.begin(), jpeg.end(), thumbnail.begin(), thumbnail.end());
+  if (at == jpeg.end()) return std::nullopt;
+  const auto offset = at - jpeg.begin();
+  return Bytes(file.begin() + offset, file.begin() + offset + static_cast<std::ptrdiff_t>(thumbnail.size()));
+}
+
+Bytes expectedSealedHeaders(const Bytes& original, std::size_t dataStart) {
+  Bytes headers(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(dataStart));
+  const Bytes thumbnail = smallThumbnail();
+  const auto at = std::search(headers.begin(), headers.end(), thumbnail.begin(), thumbnail.end());
+  if (at == headers.end()) return headers;
+  const auto scan = at + static_cast<std::ptrdiff_t>(segmentsOf(thumbnail).dataStart);
+  const auto end = at + static_cast<std::ptrdiff_t>(thumbnail.size()) - 2;
+  std::reverse(scan, end);
+  std::transform(scan, end, scan, [](std::uint8_t byte) { return static_cast<std::uint8_t>(~byte); });
+  return headers;
+}
+
+TEST(VLTJPEGCodecTest, SealsAndRestoresRealJPEGs) {
+  for (const auto& c : roundTripCases()) {
+    SCOPED_TRACE(c.name);
+    const Bytes& original = c.jpeg;
+    const auto picture = VLTTestDecodeJPEG(original);
+    ASSERT_TRUE(picture);
+    const std::size_t dataStart = segmentsOf(original).dataStart;
+    CodecFile file(original);
+
+    ASSERT_EQ(file.encode(), kVLTResultOK);
+    const Bytes sealed = file.bytes();
+    ASSERT_GE(sealed.size(), original.size());
+    if (c.grows) {
+      EXPECT_EQ(sealed.size() > original.size(), *c.grows);
+    }
+    EXPECT_TRUE(VLTPayloadHasMagic(std::span(sealed).subspan(dataStart)));
+    EXPECT_EQ(Bytes(sealed.end() - 2, sealed.end()), (Bytes{0xFF, 0xD9}));
+
+    // Still a JPEG of the same size to a real decoder, but no longer the picture.
+    const auto header = VLTTestDecodeJPEG(sealed, false);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, picture->width);
+    EXPECT_EQ(header->height, picture->height);
+    if (const auto shown = VLTTestDecodeJPEG(sealed)) {
+      EXPECT_NE(shown->pixels, picture->pixels);
+    }
+
+    // The headers are exactly as they were, but for the thumbnail's scan data: reversed and
+    // inverted, up to the thumbnail's end-of-image marker.
+    EXPECT_EQ(Bytes(sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(dataStart)),
+              expectedSealedHeaders(original, dataStart));
+    if (const auto storedThumbnail = thumbnailAsStoredIn(sealed, original)) {
+      const auto thumbnailShown = VLTTestDecodeJPEG(*storedThumbnail);
+      if (thumbnailShown) {
+        EXPECT_NE(thumbnailShown->pixels, VLTTestDecodeJPEG(smallThumbnail())->pixels);
+      }
+    }
+
+    EXPECT_EQ(file.encode(), kVLTResultUnexpectedEncryptedState) << "already sealed";
+    EXPECT_EQ(file.decode(kWrongPassword), kVLTResultWrongPassword);
+    EXPECT_EQ(file.bytes(), sealed) << "refusals leave the thumbnail scrambled and the payload in place";
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), original);
+    EXPECT_EQ(file.decode(), kVLTResultUnexpectedEncryptedState) << "never sealed";
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
+TEST(VLTJPEGCodecTest, ThumbnailScanDataIsReversedAndInverted) {
+  // A thumbnail whose scan data is 00 01 02: SOI, a bare SOS header, the data, EOI.
+  const Bytes thumbnail = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0x00, 0x01, 0x02, 0xFF, 0xD9};
+  for (const auto order : {VLTByteOrder::BigEndian, VLTByteOrder::LittleEndian}) {
+    const auto exif = VLTTestMakeExifBody({.order = order, .thumbnail = thumbnail});
+    const Bytes original = jpegWithSegments({{0xE1, exif.bytes}});
+    const std::size_t scanData = find(original, exif.bytes) + exif.thumbnailStart + 6;
+    CodecFile file(original);
+    ASSERT_EQ(file.encode(), kVLTResultOK);
+    const Bytes sealed = file.bytes();
+    EXPECT_EQ(Bytes(sealed.begin() + scanData, sealed.begin() + scanData + 5),
+              (Bytes{0xFD, 0xFE, 0xFF, 0xFF, 0xD9}));
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + scanData, sealed.begin()));
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
+// EXIF segments whose thumbnail cannot be found, or not safely: the scramble is skipped, the
+// picture is sealed all the same and the segment stays as it was.
+TEST(VLTJPEGCodecTest, LeavesExifAloneWhenItsThumbnailCannotBeFollowed) {
+  const Bytes thumbnail = smallThumbnail();
+  using Body = VLTTestExifBody;
+  auto with = [&](VLTTestExifOptions options, std::function<void(Body&)> damage = {}) {
+    if (options.thumbnail.empty()) options.thumbnail = thumbnail;
+    Body body = VLTTestMakeExifBody(options);
+    if (damage) damage(body);
+    return body.bytes;
+  };
+  auto set32 = [](Body& body, std::size_t field, std::uint32_t value) {
+    VLTStoreU32(body.bytes, field, value, VLTByteOrder::BigEndian);
+  };
+  auto thumbnailScanHeader = [](const Body& body) {
+    const Bytes sos = {0xFF, 0xDA};
+    const auto from = body.bytes.begin() + static_cast<std::ptrdiff_t>(body.thumbnailStart);
+    const auto at = std::search(from, body.bytes.end(), sos.begin(), sos.end());
+    return static_cast<std::size_t>(at - body.bytes.begin());
+  };
+  const struct {
+    const char* name;
+    Bytes exif;
+  } cases[] = {
+      {"no IFD1", VLTTestMakeExifBody({}).bytes},
+      {"IFD1 without the offset tag", with({.offsetTag = false})},
+      {"IFD1 without the length tag", with({.lengthTag = false})},
+      {"IFD1 stored inside the region it describes", with({.ifd1AfterThumbnail = true})},
+      {"thumbnail length 0", with({}, [&](Body& b) { set32(b, b.thumbnailLengthField, 0); })},
+      {"IFD0 past the segment", with({}, [&](Body& b) { set32(b, b.ifd0OffsetField, 0xFFFFFFF0); })},
+      {"IFD1 past the segment", with({}, [&](Body& b) { set32(b, b.ifd1OffsetField, 0x10000); })},
+      {"thumbnail past the segment",
+       with({}, [&](Body& b) { set32(b, b.thumbnailOffsetField, 0xFFFFFFFF); })},
+      {"thumbnail that is not a JPEG", with({}, [&](Body& b) { set32(b, b.thumbnailOffsetField, 8); })},
+      {"thumbnail without a scan", with({}, [&](Body& b) { b.bytes[thumbnailScanHeader(b) + 1] = 0xDB; })},
+      {"thumbnail scan header past the segment",
+       with({}, [&](Body& b) { b.bytes[thumbnailScanHeader(b) + 2] = 0xFF; })},
+      {"empty thumbnail region", with({.thumbnail = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9}})},
+      {"identifier only", Bytes{'E', 'x', 'i', 'f', 0, 0}},
+      {"truncated TIFF header", Bytes{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = jpegWithSegments({{0xE1, c.exif}});
+    const std::size_t dataStart = segmentsOf(original).dataStart;
+    CodecFile file(original);
+    ASSERT_EQ(file.encode(), kVLTResultOK);
+    const Bytes sealed = file.bytes();
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(dataStart),
+                           sealed.begin()));
+    EXPECT_TRUE(VLTPayloadHasMagic(std::span(sealed).subspan(dataStart)));
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
+TEST(VLTJPEGCodecTest, ExifOfUnknownByteOrderRefusesTheFile) {
+  auto exif = VLTTestMakeExifBody({.thumbnail = smallThumbnail()});
+  exif.bytes[exif.byteOrderField] = 'X';
+  exif.bytes[exif.byteOrderField + 1] = 'X';
+  const Bytes xmp = VLTTestMakeXmpBody("kept");
+  for (const Bytes& original : {jpegWithSegments({{0xE1, exif.bytes}}),
+                                jpegWithSegments({{0xE1, xmp}, {0xE1, exif.bytes}})}) {
+    CodecFile file(original);
+    EXPECT_EQ(file.encode(), kVLTResultGenericError);
+    EXPECT_EQ(file.decode(), kVLTResultGenericError);
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
+TEST(VLTJPEGCodecTest, RestoresAPayloadFoundTenBytesIntoTheData) {
+  const Bytes jpeg = VLTTestMakeJPEG({});
+  const std::size_t dataStart = segmentsOf(jpeg).dataStart;
+  const Bytes visible(jpeg.begin() + static_cast<std::ptrdiff_t>(dataStart), jpeg.end() - 2);
+  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, kPassword, 1);
+  ASSERT_TRUE(payload);
+  Bytes shifted(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(dataStart));
+  shifted.insert(shifted.end(), 10, 0x55);
+  shifted.insert(shifted.end(), payload->begin(), payload->end());
+  shifted.insert(shifted.end(), {0xFF, 0xD9});
+
+  CodecFile file(shifted);
+  ASSERT_EQ(file.decode(), kVLTResultOK);
+  EXPECT_EQ(file.bytes(), jpeg) << "restored from the data start, ending right after FF D9";
+}
+
+TEST(VLTJPEGCodecTest, MagicTestsNeverLookPastTheDataRegion) {
+  const Bytes jpeg = VLTTestMakeJPEG({});
+  const Bytes headers(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(segmentsOf(jpeg).dataStart));
+  const Bytes shortAtTen = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'X', 'T', 'L'};
+  for (const Bytes& data : {Bytes{}, Bytes{'X', 'T', 'L'}, shortAtTen}) {
+    Bytes original = headers;
+    original.insert(original.end(), data.begin(), data.end());
+    original.insert(original.end(), {'X', 'T'});  // the last two bytes never count as data
+    CodecFile file(original);
+    EXPECT_EQ(file.decode(), kVLTResultUnexpectedEncryptedState) << data.size();
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
+// Every refusal must leave the file as it was; an accepted damaged file must come back whole.
+void expectUntouchedOrRoundTrip(CodecFile& file, const Bytes& original, const std::string& name) {
+  SCOPED_TRACE(name);
+  file.reset(original);
+  const VLTResult sealed = file.encode();
+  if (sealed != kVLTResultOK || file.bytes() == original) {
+    EXPECT_EQ(file.bytes(), original) << "result " << sealed;
+  } else {
+    EXPECT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), original);
+  }
+  file.reset(original);
+  const VLTResult restored = file.decode();
+  EXPECT_EQ(file.bytes(), original) << "result " << restored << ": nothing to restore";
+}
+
+TEST(VLTJPEGCodecTest, TruncatedFilesEndTheWalkWithoutChanges) {
+  const auto exif = VLTTestMakeExifBody({.order = VLTByteOrder::LittleEndian, .thumbnail = smallThumbnail()});
+  const Bytes jpeg = jpegWithSegments({{0xE1, VLTTestMakeXmpBody("x")}, {0xE1, exif.bytes}});
+  const Segments segments = segmentsOf(jpeg);
+  std::vector<std::size_t> cuts;
+  for (const std::size_t start : segments.starts)
+    for (const std::size_t delta : {0, 1, 2, 3, 4, 5}) cuts.push_back(start + delta);
+  cuts.push_back(segments.dataStart);
+  cuts.push_back(segments.dataStart + 1);
+  for (const std::size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    const Bytes original(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut));
+    CodecFile file(original);
+    EXPECT_EQ(file.encode(), kVLTResultOK) << "no scan data reached: nothing to do";
+    EXPECT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
+TEST(VLTJPEGCodecTest, TruncatedSealedFilesAreRefusedUnchanged) {
+  const Bytes jpeg = exifJPEG({.thumbnail = smallThumbnail()});
+  CodecFile source(jpeg);
+  ASSERT_EQ(source.encode(), kVLTResultOK);
+  const Bytes sealed = source.bytes();
+  const std::size_t dataStart = segmentsOf(jpeg).dataStart;
+  for (const std::size_t keep :
+       {dataStart + 2, dataStart + 4, dataStart + 12, dataStart + 40, sealed.size() - 3}) {
+    const Bytes original(sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(keep));
+    CodecFile file(original);
+    const VLTResult result = file.decode();
+    EXPECT_TRUE(result == kVLTResultWrongPassword || result == kVLTResultUnexpectedEncryptedState)
+        << keep << ": " << result;
+    EXPECT_EQ(file.bytes(), original) << keep;
+  }
+}
+
+TEST(VLTJPEGCodecTest, CorruptedSegmentLengthsNeverCrashOrHalfWrite) {
+  const Bytes jpeg = jpegWithSegments({{0xE1, VLTTestMakeExifBody({.thumbnail = smallThumbnail()}).bytes},
+                                       {0xE1, VLTTestMakeXmpBody("x")}});
+  const Segments segments = segmentsOf(jpeg);
+  CodecFile file(jpeg);
+  for (const std::size_t start : segments.starts) {
+    const std::size_t length = (jpeg[start + 2] << 8) | jpeg[start + 3];
+    for (const std::size_t wrong : {std::size_t{0}, std::size_t{1}, std::size_t{2}, length - 1, length + 1,
+                                    length + 2, std::size_t{0xFFFF}}) {
+      Bytes damaged = jpeg;
+      VLTStoreU16(damaged, start + 2, static_cast<std::uint16_t>(wrong), VLTByteOrder::BigEndian);
+      expectUntouchedOrRoundTrip(
+          file, damaged, "segment at " + std::to_string(start) + " length " + std::to_string(wrong));
+    }
+  }
+  // Lengths that end the walk outright: nothing to do, nothing changed.
+  for (const std::uint16_t wrong : {0, 1, 0xFFFF}) {
+    Bytes damaged = jpeg;
+    VLTStoreU16(damaged, segments.starts.front() + 2, wrong, VLTByteOrder::BigEndian);
+    CodecFile file(damaged);
+    EXPECT_EQ(file.encode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), damaged);
+  }
+}
+
+TEST(VLTJPEGCodecTest, AnyDamagedHeaderByteIsRefusedUnchangedOrRoundTrips) {
+  const Bytes jpeg = jpegWithSegments({{0xE1, VLTTestMakeXmpBody("x")},
+                                       {0xE1, VLTTestMakeExifBody({.thumbnail = smallThumbnail()}).bytes}});
+  const std::size_t dataStart = segmentsOf(jpeg).dataStart;
+  CodecFile file(jpeg);
+  for (std::size_t at = 0; at < dataStart; ++at) {
+    for (const std::uint8_t value : {std::uint8_t{0x00}, static_cast<std::uint8_t>(~jpeg[at])}) {
+      Bytes damaged = jpeg;
+      damaged[at] = value;
+      expectUntouchedOrRoundTrip(file, damaged, "byte " + std::to_string(at) + " = " + std::to_string(value));
+    }
+  }
+}
+
+TEST(VLTJPEGCodecTest, FailedWriteLeavesTheFileAsItWas) {
+  const Bytes original =
+      jpegWithSegments({{0xE1, VLTTestMakeExifBody({.thumbnail = smallThumbnail()}).bytes}}, true);
+  CodecFile file(original);
+  // Noise does not compress: the payload must grow the file, which a size limit forbids, as a
+  // full disk would.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = original.size();
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const VLTResult result = file.encode();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(result, kVLTResultGenericError);
+  EXPECT_EQ(file.bytes(), original);
+}
+
+TEST(VLTJPEGCodecTest, NamesMarkersForTheLog) {
+  const struct {
+    std::uint16_t marker;
+    std::string name;
+  } cases[] = {
+      {0xFFC0, "SOF: start of frame"}, {0xFFC2, "unknown type"}, {0xFFDA, "SOS: start of scan"},
+      {0xFFE1, "APP1: application segment 1 -> EXIF"}, {0xFFED, "APP13 : Photoshop Save As, IRB 8BIM, IPTC"},
+      {0xFFFE, "COM: comment"}, {0xFFFF, "unknown type"}, {0xFFBF, "unknown type"}, {0x00E1, "unknown type"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_EXIFChunkName(c.marker), c.name) << std::hex << c.marker;
+}
+
+}  // namespace
