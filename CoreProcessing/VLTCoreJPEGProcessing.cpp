@@ -47,7 +47,10 @@ VLTResult _VLTEncode(const char* path, const char* password) {
   if (!file) return kVLTResultGenericError;
   const Bytes contents = file->contents();
   const VLTJPEGLayout layout = VLTReadJPEGLayout(contents, VLTJPEGCodecRole::Encoder);
-  if (layout.failure != kVLTResultOK || !layout.dataFound) return layout.failure;
+  if (layout.failure != kVLTResultOK) return layout.failure;
+  // No scan data reached: nothing could be hidden, so "sealed" would be a false report that the
+  // caller would act on (tag the photo as encrypted). The file is untouched.
+  if (!layout.dataFound) return kVLTResultUnsupportedType;
 
   VLTLog(1, "[VLT] == JPEG Data is found");
   VLTLog(1, " -- rea data start %d", static_cast<int>(layout.dataStart));

@@ -388,8 +388,8 @@ TEST(VLTJPEGCodecTest, TruncatedFilesEndTheWalkWithoutChanges) {
     SCOPED_TRACE(cut);
     const Bytes original(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut));
     CodecFile file(original);
-    EXPECT_EQ(file.encode(), kVLTResultOK) << "no scan data reached: nothing to do";
-    EXPECT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.encode(), kVLTResultUnsupportedType) << "no scan data reached: nothing hidden";
+    EXPECT_EQ(file.decode(), kVLTResultOK) << "nothing to restore";
     EXPECT_EQ(file.bytes(), original);
   }
 }
@@ -426,12 +426,12 @@ TEST(VLTJPEGCodecTest, CorruptedSegmentLengthsNeverCrashOrHalfWrite) {
           file, damaged, "segment at " + std::to_string(start) + " length " + std::to_string(wrong));
     }
   }
-  // Lengths that end the walk outright: nothing to do, nothing changed.
+  // Lengths that end the walk before any scan: refused, nothing changed.
   for (const std::uint16_t wrong : {0, 1, 0xFFFF}) {
     Bytes damaged = jpeg;
     VLTStoreU16(damaged, segments.starts.front() + 2, wrong, VLTByteOrder::BigEndian);
     CodecFile file(damaged);
-    EXPECT_EQ(file.encode(), kVLTResultOK);
+    EXPECT_EQ(file.encode(), kVLTResultUnsupportedType);
     EXPECT_EQ(file.bytes(), damaged);
   }
 }
