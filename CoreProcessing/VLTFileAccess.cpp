@@ -10,14 +10,14 @@
 
 namespace {
 
-bool _VLTReadWhole(int descriptor, std::vector<std::uint8_t>& contents) {
+bool _VLTReadWhole(int descriptor, std::unique_ptr<std::uint8_t[]>& contents, std::size_t& size) {
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  contents.resize(static_cast<std::size_t>(status.st_size));
+  size = static_cast<std::size_t>(status.st_size);
+  contents = std::make_unique_for_overwrite<std::uint8_t[]>(size);
   std::size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t got = pread(descriptor, contents.data() + done, contents.size() - done,
-                              static_cast<off_t>(done));
+  while (done < size) {
+    const ssize_t got = pread(descriptor, contents.get() + done, size - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;  // an error, or the file shrank under us
     done += static_cast<std::size_t>(got);
@@ -32,9 +32,10 @@ std::optional<VLTInPlaceFile> VLTInPlaceFile::open(const char* path) noexcept {
   const int descriptor = ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0) return std::nullopt;
   try {
-    std::vector<std::uint8_t> contents;
-    if (_VLTReadWhole(descriptor, contents))
-      return VLTInPlaceFile(descriptor, std::move(contents));
+    std::unique_ptr<std::uint8_t[]> contents;
+    std::size_t size = 0;
+    if (_VLTReadWhole(descriptor, contents, size))
+      return VLTInPlaceFile(descriptor, std::move(contents), size);
   } catch (const std::bad_alloc&) {
   }
   ::close(descriptor);
@@ -42,13 +43,16 @@ std::optional<VLTInPlaceFile> VLTInPlaceFile::open(const char* path) noexcept {
 }
 
 VLTInPlaceFile::VLTInPlaceFile(VLTInPlaceFile&& other) noexcept
-    : _descriptor(std::exchange(other._descriptor, -1)), _contents(std::move(other._contents)) {}
+    : _descriptor(std::exchange(other._descriptor, -1)),
+      _contents(std::move(other._contents)),
+      _size(std::exchange(other._size, 0)) {}
 
 VLTInPlaceFile& VLTInPlaceFile::operator=(VLTInPlaceFile&& other) noexcept {
   if (this != &other) {
     if (_descriptor >= 0) ::close(_descriptor);
     _descriptor = std::exchange(other._descriptor, -1);
     _contents = std::move(other._contents);
+    _size = std::exchange(other._size, 0);
   }
   return *this;
 }
@@ -70,9 +74,8 @@ bool VLTInPlaceFile::_writeAt(std::uint64_t offset, std::span<const std::uint8_t
 }
 
 bool VLTInPlaceFile::_restoreOriginal(std::uint64_t fromOffset) noexcept {
-  const std::uint64_t start = std::min<std::uint64_t>(fromOffset, _contents.size());
-  const auto tail = std::span<const std::uint8_t>(_contents).subspan(start);
-  return _writeAt(start, tail) && ftruncate(_descriptor, static_cast<off_t>(_contents.size())) == 0;
+  const std::uint64_t start = std::min<std::uint64_t>(fromOffset, _size);
+  return _writeAt(start, contents().subspan(start)) && ftruncate(_descriptor, static_cast<off_t>(_size)) == 0;
 }
 
 bool VLTInPlaceFile::rewrite(std::span<const VLTFilePatch> patches, std::uint64_t newSize) noexcept {

@@ -4,10 +4,11 @@
 // still in memory, are written back, so a call that reports failure leaves the file as it was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 // Bytes to write at an offset of the file. The bytes may point into the file's original
 // contents (a tail moved to a new place, say): patches are written from memory, in order.
@@ -29,19 +30,21 @@ class VLTInPlaceFile {
   ~VLTInPlaceFile();
 
   // The file's bytes as they were when it was opened.
-  std::span<const std::uint8_t> contents() const noexcept { return _contents; }
+  std::span<const std::uint8_t> contents() const noexcept { return {_contents.get(), _size}; }
 
   // Writes the patches in order, then sets the file's length to `newSize`. On any failure
   // the original contents are written back and the length restored; returns false then.
   bool rewrite(std::span<const VLTFilePatch> patches, std::uint64_t newSize) noexcept;
 
  private:
-  VLTInPlaceFile(int descriptor, std::vector<std::uint8_t> contents) noexcept
-      : _descriptor(descriptor), _contents(std::move(contents)) {}
+  VLTInPlaceFile(int descriptor, std::unique_ptr<std::uint8_t[]> contents, std::size_t size) noexcept
+      : _descriptor(descriptor), _contents(std::move(contents)), _size(size) {}
 
   bool _writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) noexcept;
   bool _restoreOriginal(std::uint64_t fromOffset) noexcept;
 
   int _descriptor = -1;
-  std::vector<std::uint8_t> _contents;
+  // Not zero-filled first: every byte is read from the file before anyone looks at it.
+  std::unique_ptr<std::uint8_t[]> _contents;
+  std::size_t _size = 0;
 };
