@@ -1,0 +1,206 @@
+#include "VLTCoreMainProcessing.h"
+#include "VLTCorePNGProcessing.h"
+#include "VLTExternalTool.h"
+#include "VLTPNGFixtures.h"
+#include "VLTTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr const char* kPassword = "correct horse";
+
+struct VLTPNGFile {
+  std::filesystem::path path;
+  VLTBytes original;
+};
+
+VLTPNGFile _writePNG(const VLTTestTempDir& dir, const std::string& name, const VLTBytes& bytes) {
+  VLTWriteFileBytes(dir / name, bytes);
+  return {dir / name, bytes};
+}
+
+std::optional<VLTPNGFile> _convertPNG(const VLTTestTempDir& dir, const std::string& name,
+                                      const std::string& arguments) {
+  const auto path = dir / name;
+  // The output format is a prefix of the path, as in PNG24:/tmp/a.png.
+  const auto run = VLTRunTool("convert " + arguments + VLTShellQuote(path));
+  if (run.status != 0) return std::nullopt;
+  return VLTPNGFile{path, VLTReadFileBytes(path)};
+}
+
+VLTBytes _bytes(const VLTPNGFile& file) { return VLTReadFileBytes(file.path); }
+VLTResult _encode(const VLTPNGFile& file, const char* password = kPassword) {
+  return VLTEncodePNGFileAtPath(file.path.c_str(), password);
+}
+VLTResult _decode(const VLTPNGFile& file, const char* password = kPassword) {
+  return VLTDecodePNGFileAtPath(file.path.c_str(), password);
+}
+
+std::size_t _firstIDAT(const std::vector<VLTPNGTestChunk>& chunks) {
+  for (std::size_t index = 0; index < chunks.size(); ++index)
+    if (chunks[index].type == "IDAT") return index;
+  return chunks.size();
+}
+
+// The sealed file is a well-formed PNG (every length and CRC checked by zlib's crc32) in which
+// only the first IDAT chunk's data changed, into a payload.
+void _expectOnlyFirstIDATSealed(const VLTBytes& original, const VLTBytes& sealed) {
+  const auto before = VLTCheckedPNGChunks(original);
+  const auto after = VLTCheckedPNGChunks(sealed);
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(after) << "sealed file has a bad length or CRC";
+  ASSERT_EQ(before->size(), after->size());
+  const std::size_t first = _firstIDAT(*before);
+  for (std::size_t index = 0; index < before->size(); ++index) {
+    EXPECT_EQ((*before)[index].type, (*after)[index].type);
+    if (index != first) {
+      EXPECT_EQ((*before)[index].data, (*after)[index].data) << "chunk " << index;
+    }
+  }
+  EXPECT_TRUE(VLTPayloadHasMagic((*after)[first].data));
+}
+
+// Seals, checks the sealed form, refuses to seal twice or unseal with a wrong password, then
+// restores the original byte for byte and refuses to unseal the plain file.
+void _expectRoundTrip(const VLTPNGFile& file) {
+  ASSERT_EQ(_encode(file), kVLTResultOK);
+  const VLTBytes sealed = _bytes(file);
+  _expectOnlyFirstIDATSealed(file.original, sealed);
+  EXPECT_EQ(sealed.size(), file.original.size()) << "a sized payload keeps the file's size";
+  EXPECT_EQ(_encode(file), kVLTResultUnexpectedEncryptedState);
+  EXPECT_EQ(_decode(file, "wrong password"), kVLTResultWrongPassword);
+  EXPECT_EQ(_bytes(file), sealed);
+  ASSERT_EQ(_decode(file), kVLTResultOK);
+  EXPECT_EQ(_bytes(file), file.original);
+  EXPECT_EQ(_decode(file), kVLTResultUnexpectedEncryptedState);
+  EXPECT_EQ(_bytes(file), file.original);
+}
+
+TEST(VLTPNGCrcTest, MatchesTheKnownAnswersAndZlib) {
+  const std::string check = "123456789";
+  const auto* text = reinterpret_cast<const std::uint8_t*>(check.data());
+  EXPECT_EQ(crc(text, check.size()), 0xCBF43926u);
+  const std::uint8_t iend[] = {'I', 'E', 'N', 'D'};
+  EXPECT_EQ(crc(iend, 4), 0xAE426082u);
+  const auto random = VLTRandomBytes(10000, 5);
+  EXPECT_EQ(crc(random.data(), random.size()), crc32(0, random.data(), static_cast<uInt>(random.size())));
+  const std::uint32_t running = update_crc(0xFFFFFFFFu, random.data(), 3000);
+  EXPECT_EQ(update_crc(running, random.data() + 3000, 7000) ^ 0xFFFFFFFFu, crc(random.data(), random.size()));
+}
+
+struct VLTImageMagickCase {
+  const char* name;
+  const char* arguments;
+};
+
+class VLTPNGImageMagickTest : public testing::TestWithParam<VLTImageMagickCase> {};
+
+// Stored (uncompressed) image streams leave room for a sized payload in the first IDAT chunk.
+TEST_P(VLTPNGImageMagickTest, SealsAndRestoresExactly) {
+  if (!VLTHasTool("convert") || !VLTHasTool("pngcheck")) GTEST_SKIP() << "needs ImageMagick and pngcheck";
+  VLTTestTempDir dir;
+  const auto file = _convertPNG(dir, "image.png", GetParam().arguments);
+  ASSERT_TRUE(file) << "convert failed";
+  ASSERT_EQ(VLTRunTool("pngcheck " + VLTShellQuote(file->path)).status, 0);
+  _expectRoundTrip(*file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, VLTPNGImageMagickTest,
+    testing::Values(
+        VLTImageMagickCase{"RGB", "-size 96x64 -seed 3 plasma:fractal -define png:compression-level=0 PNG24:"},
+        VLTImageMagickCase{"RGBA", "-size 96x64 -seed 3 plasma:fractal -alpha set -channel A -evaluate set 60% +channel -define png:compression-level=0 PNG32:"},
+        VLTImageMagickCase{"Gray", "-size 96x64 -seed 3 plasma:fractal -colorspace Gray -define png:compression-level=0 PNG8:"},
+        VLTImageMagickCase{"Palette", "-size 96x64 -seed 3 plasma:fractal -colors 50 -define png:compression-level=0 PNG8:"},
+        VLTImageMagickCase{"SixteenBit", "-size 96x64 gradient:navy-orange -depth 16 -define png:compression-level=0 PNG48:"},
+        VLTImageMagickCase{"Interlaced", "-size 96x64 -seed 3 plasma:fractal -interlace PNG -define png:compression-level=0 PNG24:"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VLTPNGCodecTest, SealsOnlyTheFirstOfSeveralIDATChunks) {
+  VLTTestTempDir dir;
+  const auto file = _writePNG(dir, "split.png", VLTMakeRGBPNG(64, 64, false, 0, 1024));
+  ASSERT_GT(VLTCheckedPNGChunks(file.original)->size(), 5u);
+  _expectRoundTrip(file);
+}
+
+TEST(VLTPNGCodecTest, FirstIDATTooSmallForThePayloadIsRefusedUnchanged) {
+  VLTTestTempDir dir;
+  const auto file = _writePNG(dir, "tiny.png", VLTMakeRGBPNG(32, 32, false, 9, 8192, 5));
+  EXPECT_EQ(_encode(file), kVLTResultGenericError);
+  EXPECT_EQ(_bytes(file), file.original);
+}
+
+TEST(VLTPNGCodecTest, ArgumentsAreCheckedBeforeTheFile) {
+  VLTTestTempDir dir;
+  const auto file = _writePNG(dir, "a.png", VLTMakeRGBPNG(8, 8, false, 0, 1024));
+  const auto missing = (dir / "missing.png").string();
+  for (auto* codec : {&VLTEncodePNGFileAtPath, &VLTDecodePNGFileAtPath}) {
+    EXPECT_EQ(codec(nullptr, kPassword), kVLTResultInvalidPath);
+    EXPECT_EQ(codec("", kPassword), kVLTResultInvalidPath);
+    EXPECT_EQ(codec(missing.c_str(), nullptr), kVLTResultNoPassword);
+    EXPECT_EQ(codec(file.path.c_str(), ""), kVLTResultNoPassword);
+    EXPECT_EQ(codec(missing.c_str(), kPassword), kVLTResultGenericError);
+  }
+  EXPECT_EQ(_bytes(file), file.original);
+}
+
+VLTBytes _withIDAT(const VLTBytes& data) {
+  return VLTAssemblePNG({{"IHDR", VLTBytes(13, 1)}, {"IDAT", data}, {"IEND", {}}});
+}
+
+VLTBytes _cut(VLTBytes bytes, std::size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+VLTBytes _patched(VLTBytes bytes, std::size_t at, std::initializer_list<std::uint8_t> values) {
+  std::copy(values.begin(), values.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
+}
+
+struct VLTMalformedPNG {
+  const char* name;
+  VLTBytes bytes;
+  VLTResult encoded;
+  VLTResult decoded;
+};
+
+// Files the codecs cannot work on: whatever they answer, nothing is written.
+TEST(VLTPNGCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
+  const VLTBytes plain = _withIDAT(VLTBytes(4000, 0));
+  const std::size_t idatLength = 8 + 25;  // signature and IHDR chunk before it
+  std::vector<VLTMalformedPNG> cases = {
+      {"empty", {}, kVLTResultUnsupportedType, kVLTResultOK},
+      {"signature only", _cut(plain, 8), kVLTResultUnsupportedType, kVLTResultOK},
+      {"ends inside a length", _cut(plain, 10), kVLTResultUnsupportedType, kVLTResultOK},
+      {"ends inside a type", _cut(plain, idatLength + 6), kVLTResultUnsupportedType, kVLTResultOK},
+      {"ends after the IDAT type", _cut(plain, idatLength + 8), kVLTResultUnsupportedType, kVLTResultOK},
+      {"IDAT data cut short", _cut(plain, idatLength + 100), kVLTResultGenericError, kVLTResultGenericError},
+      {"IDAT without its CRC", _cut(plain, idatLength + 8 + 4000), kVLTResultGenericError, kVLTResultGenericError},
+      {"IDAT length past the end", _patched(plain, idatLength, {0, 0, 0x20, 0}), kVLTResultGenericError, kVLTResultGenericError},
+      {"IDAT length above 2^31", _patched(plain, idatLength, {0x80, 0, 0x0F, 0xA0}), kVLTResultGenericError, kVLTResultGenericError},
+      {"chunk before IDAT claims 4 GiB", _patched(plain, 8, {0xFF, 0xFF, 0xFF, 0xF0}), kVLTResultUnsupportedType, kVLTResultOK},
+      {"no IDAT chunk", VLTAssemblePNG({{"IHDR", VLTBytes(13, 1)}, {"IEND", {}}}), kVLTResultUnsupportedType, kVLTResultOK},
+      {"IDAT shorter than the magic", _withIDAT({'X', 'T', 'L'}), kVLTResultGenericError, kVLTResultUnexpectedEncryptedState},
+      {"empty IDAT", _withIDAT({}), kVLTResultGenericError, kVLTResultUnexpectedEncryptedState},
+      {"IDAT with the magic and no payload", _withIDAT({'X', 'T', 'L', 'V', 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 9}),
+       kVLTResultUnexpectedEncryptedState, kVLTResultWrongPassword},
+  };
+  for (std::size_t byte = 0; byte < 8; ++byte)
+    cases.push_back({"signature differs", _patched(plain, byte, {static_cast<std::uint8_t>(plain[byte] ^ 0x20)}),
+                     kVLTResultUnsupportedType, kVLTResultOK});
+
+  VLTTestTempDir dir;
+  for (const auto& malformed : cases) {
+    SCOPED_TRACE(malformed.name);
+    const auto file = _writePNG(dir, "bad.png", malformed.bytes);
+    EXPECT_EQ(_encode(file), malformed.encoded);
+    EXPECT_EQ(_bytes(file), file.original);
+    EXPECT_EQ(_decode(file), malformed.decoded);
+    EXPECT_EQ(_bytes(file), file.original);
+  }
+}
+
+}  // namespace
