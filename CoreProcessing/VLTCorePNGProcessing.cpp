@@ -38,8 +38,10 @@ VLTResult _VLTEncodePNG(const char* path, const char* password) {
   VLTLog(1, "[VLT] Encrypting...");
   if (VLTPayloadHasMagic(visible)) return kVLTResultUnexpectedEncryptedState;
 
-  // Without growth the payload keeps the chunk's length; nothing when it does not fit there.
-  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, password, 0);
+  // With growth allowed the payload keeps the chunk's length whenever it fits there (sized),
+  // exactly as sealing without growth would make it; only when it does not (the already
+  // compressed data of most photos) is it grown, and the chunk grows with it.
+  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, password, 1);
   _VLTLogOptionalBytes("[VLT] encryptedData %s", payload);
   if (!payload) return kVLTResultGenericError;
   return VLTPNGRewriteChunkData(*file, idat.chunk, *payload);

@@ -45,11 +45,14 @@ VLTResult _VLTEncodeTiff(const char* path, const char* password) {
   _VLTTiffFile tiff;
   if (const VLTResult opened = _VLTOpenTiff(path, password, tiff); opened != kVLTResultOK)
     return opened;
+  // The workflows rely on this answer to never seal a picture twice, which would lose it.
+  if (tiff.layout->excess) return kVLTResultUnexpectedEncryptedState;
   // Nothing to hide: report it, so that the picture is never taken for sealed.
   if (tiff.strips.empty()) return kVLTResultUnsupportedType;
 
   VLTData copy;
   const auto visible = _VLTStripBytes(tiff, copy);
+  if (VLTPayloadHasMagic(visible)) return kVLTResultUnexpectedEncryptedState;
   const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, password, 1);
   if (!payload) return kVLTResultGenericError;
   copy = {};

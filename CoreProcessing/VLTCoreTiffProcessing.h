@@ -12,7 +12,8 @@
 inline constexpr std::uint16_t kVLTTiffTagPayloadExcess = 0xF3B9;
 
 // 0 sealed; 2347 no strips or no strip bytes (nothing to hide); 2348 cannot open, not a TIFF,
-// malformed structure or failed write; 2350/2351 missing path/password. On failure the file is
+// malformed structure or failed write; 2349 already sealed (the strips begin with the payload
+// magic or IFD0 holds the excess entry); 2350/2351 missing path/password. On failure the file is
 // unchanged.
 VLTResult VLTEncodeTiffFileAtPath(const char* path, const char* password) noexcept;
 

@@ -1,10 +1,13 @@
+#include "VLTBinaryReader.h"
 #include "VLTCoreMainProcessing.h"
 #include "VLTCorePNGProcessing.h"
 #include "VLTExternalTool.h"
 #include "VLTPNGFixtures.h"
 #include "VLTTestSupport.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 namespace {
@@ -44,14 +47,19 @@ std::size_t _firstIDAT(const std::vector<VLTPNGTestChunk>& chunks) {
   return chunks.size();
 }
 
+enum class VLTPayloadShape : std::uint8_t { Sized, Grown };
+
 // The sealed file is a well-formed PNG (every length and CRC checked by zlib's crc32) in which
-// only the first IDAT chunk's data changed, into a payload.
-void _expectOnlyFirstIDATSealed(const VLTBytes& original, const VLTBytes& sealed) {
+// only the first IDAT chunk changed: its data into a payload, its length only when grown.
+VLTPayloadShape _expectOnlyFirstIDATSealed(const VLTBytes& original, const VLTBytes& sealed) {
   const auto before = VLTCheckedPNGChunks(original);
   const auto after = VLTCheckedPNGChunks(sealed);
-  ASSERT_TRUE(before);
-  ASSERT_TRUE(after) << "sealed file has a bad length or CRC";
-  ASSERT_EQ(before->size(), after->size());
+  EXPECT_TRUE(before);
+  EXPECT_TRUE(after) << "sealed file has a bad length or CRC";
+  if (!before || !after || before->size() != after->size()) {
+    ADD_FAILURE() << "chunks differ";
+    return VLTPayloadShape::Sized;
+  }
   const std::size_t first = _firstIDAT(*before);
   for (std::size_t index = 0; index < before->size(); ++index) {
     EXPECT_EQ((*before)[index].type, (*after)[index].type);
@@ -59,16 +67,26 @@ void _expectOnlyFirstIDATSealed(const VLTBytes& original, const VLTBytes& sealed
       EXPECT_EQ((*before)[index].data, (*after)[index].data) << "chunk " << index;
     }
   }
-  EXPECT_TRUE(VLTPayloadHasMagic((*after)[first].data));
+  const auto& payload = (*after)[first].data;
+  EXPECT_TRUE(VLTPayloadHasMagic(payload));
+  const std::size_t grownBy = payload.size() - (*before)[first].data.size();
+  EXPECT_EQ(sealed.size(), original.size() + grownBy);
+  const bool grown = VLTLoadU32(payload, 8, VLTByteOrder::LittleEndian) == kVLTPayloadGrownFill;
+  if (grownBy != 0) {
+    EXPECT_TRUE(grown) << "only a grown payload changes the chunk's length";
+  }
+  return grown ? VLTPayloadShape::Grown : VLTPayloadShape::Sized;
 }
 
 // Seals, checks the sealed form, refuses to seal twice or unseal with a wrong password, then
 // restores the original byte for byte and refuses to unseal the plain file.
-void _expectRoundTrip(const VLTPNGFile& file) {
+void _expectRoundTrip(const VLTPNGFile& file, VLTPayloadShape shape) {
   ASSERT_EQ(_encode(file), kVLTResultOK);
   const VLTBytes sealed = _bytes(file);
-  _expectOnlyFirstIDATSealed(file.original, sealed);
-  EXPECT_EQ(sealed.size(), file.original.size()) << "a sized payload keeps the file's size";
+  EXPECT_EQ(_expectOnlyFirstIDATSealed(file.original, sealed), shape);
+  if (shape == VLTPayloadShape::Sized) {
+    EXPECT_EQ(sealed.size(), file.original.size());
+  }
   EXPECT_EQ(_encode(file), kVLTResultUnexpectedEncryptedState);
   EXPECT_EQ(_decode(file, "wrong password"), kVLTResultWrongPassword);
   EXPECT_EQ(_bytes(file), sealed);
@@ -76,6 +94,10 @@ void _expectRoundTrip(const VLTPNGFile& file) {
   EXPECT_EQ(_bytes(file), file.original);
   EXPECT_EQ(_decode(file), kVLTResultUnexpectedEncryptedState);
   EXPECT_EQ(_bytes(file), file.original);
+}
+
+VLTBytes _withIDAT(const VLTBytes& data) {
+  return VLTAssemblePNG({{"IHDR", VLTBytes(13, 1)}, {"IDAT", data}, {"IEND", {}}});
 }
 
 TEST(VLTPNGCrcTest, MatchesTheKnownAnswersAndZlib) {
@@ -92,43 +114,75 @@ TEST(VLTPNGCrcTest, MatchesTheKnownAnswersAndZlib) {
 
 struct VLTImageMagickCase {
   const char* name;
-  const char* arguments;
+  std::string arguments;
+  const char* format;
 };
 
 class VLTPNGImageMagickTest : public testing::TestWithParam<VLTImageMagickCase> {};
 
-// Stored (uncompressed) image streams leave room for a sized payload in the first IDAT chunk.
+// Stored (uncompressed) image streams leave room for a sized payload in the first IDAT chunk;
+// the deflated streams standard encoders write need the grown one.
 TEST_P(VLTPNGImageMagickTest, SealsAndRestoresExactly) {
   if (!VLTHasTool("convert") || !VLTHasTool("pngcheck")) GTEST_SKIP() << "needs ImageMagick and pngcheck";
   VLTTestTempDir dir;
-  const auto file = _convertPNG(dir, "image.png", GetParam().arguments);
-  ASSERT_TRUE(file) << "convert failed";
-  ASSERT_EQ(VLTRunTool("pngcheck " + VLTShellQuote(file->path)).status, 0);
-  _expectRoundTrip(*file);
+  const std::string format = GetParam().format;
+  for (const auto shape : {VLTPayloadShape::Sized, VLTPayloadShape::Grown}) {
+    const std::string compression = shape == VLTPayloadShape::Sized ? " -define png:compression-level=0 " : " ";
+    const auto file = _convertPNG(dir, "image.png", GetParam().arguments + compression + format + ":");
+    ASSERT_TRUE(file) << "convert failed";
+    ASSERT_EQ(VLTRunTool("pngcheck " + VLTShellQuote(file->path)).status, 0);
+    _expectRoundTrip(*file, shape);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, VLTPNGImageMagickTest,
     testing::Values(
-        VLTImageMagickCase{"RGB", "-size 96x64 -seed 3 plasma:fractal -define png:compression-level=0 PNG24:"},
-        VLTImageMagickCase{"RGBA", "-size 96x64 -seed 3 plasma:fractal -alpha set -channel A -evaluate set 60% +channel -define png:compression-level=0 PNG32:"},
-        VLTImageMagickCase{"Gray", "-size 96x64 -seed 3 plasma:fractal -colorspace Gray -define png:compression-level=0 PNG8:"},
-        VLTImageMagickCase{"Palette", "-size 96x64 -seed 3 plasma:fractal -colors 50 -define png:compression-level=0 PNG8:"},
-        VLTImageMagickCase{"SixteenBit", "-size 96x64 gradient:navy-orange -depth 16 -define png:compression-level=0 PNG48:"},
-        VLTImageMagickCase{"Interlaced", "-size 96x64 -seed 3 plasma:fractal -interlace PNG -define png:compression-level=0 PNG24:"}),
+        VLTImageMagickCase{"RGB", "-size 96x64 -seed 3 plasma:fractal", "PNG24"},
+        VLTImageMagickCase{"RGBA", "-size 96x64 -seed 3 plasma:fractal -alpha set -channel A -evaluate set 60% +channel", "PNG32"},
+        VLTImageMagickCase{"Gray", "-size 96x64 -seed 3 plasma:fractal -colorspace Gray", "PNG8"},
+        VLTImageMagickCase{"Palette", "-size 96x64 -seed 3 plasma:fractal -colors 50", "PNG8"},
+        VLTImageMagickCase{"SixteenBit", "-size 96x64 -seed 3 plasma:fractal -depth 16", "PNG48"},
+        VLTImageMagickCase{"Interlaced", "-size 96x64 -seed 3 plasma:fractal -interlace PNG", "PNG24"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VLTPNGCodecTest, SealsOnlyTheFirstOfSeveralIDATChunks) {
   VLTTestTempDir dir;
   const auto file = _writePNG(dir, "split.png", VLTMakeRGBPNG(64, 64, false, 0, 1024));
   ASSERT_GT(VLTCheckedPNGChunks(file.original)->size(), 5u);
-  _expectRoundTrip(file);
+  _expectRoundTrip(file, VLTPayloadShape::Sized);
 }
 
-TEST(VLTPNGCodecTest, FirstIDATTooSmallForThePayloadIsRefusedUnchanged) {
+// Photos keep their deflated image stream in IDAT chunks of 8 or 32 KiB that deflate cannot
+// shrink, and tiny first chunks leave no room at all: these take the grown payload.
+TEST(VLTPNGCodecTest, FirstIDATWithoutRoomTakesTheGrownPayload) {
   VLTTestTempDir dir;
-  const auto file = _writePNG(dir, "tiny.png", VLTMakeRGBPNG(32, 32, false, 9, 8192, 5));
-  EXPECT_EQ(_encode(file), kVLTResultGenericError);
+  const std::vector<std::pair<const char*, VLTBytes>> files = {
+      {"photo, 8 KiB chunks", VLTMakeRGBPNG(256, 192, true, 6, 8192)},
+      {"photo, 32 KiB chunks", VLTMakeRGBPNG(256, 192, true, 9, 32768)},
+      {"first IDAT of 5 bytes", VLTMakeRGBPNG(32, 32, false, 9, 8192, 5)},
+      {"empty first IDAT", _withIDAT({})},
+      {"IDAT shorter than the magic", _withIDAT({'X', 'T', 'L'})},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    _expectRoundTrip(_writePNG(dir, "photo.png", bytes), VLTPayloadShape::Grown);
+  }
+}
+
+TEST(VLTPNGCodecTest, FailedGrowingWriteLeavesTheFileUnchanged) {
+  VLTTestTempDir dir;
+  const auto file = _writePNG(dir, "photo.png", VLTMakeRGBPNG(128, 96, true, 6, 8192));
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = file.original.size();  // the file may not grow, as on a full disk
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const VLTResult result = _encode(file);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, kVLTResultGenericError);
   EXPECT_EQ(_bytes(file), file.original);
 }
 
@@ -144,10 +198,6 @@ TEST(VLTPNGCodecTest, ArgumentsAreCheckedBeforeTheFile) {
     EXPECT_EQ(codec(missing.c_str(), kPassword), kVLTResultGenericError);
   }
   EXPECT_EQ(_bytes(file), file.original);
-}
-
-VLTBytes _withIDAT(const VLTBytes& data) {
-  return VLTAssemblePNG({{"IHDR", VLTBytes(13, 1)}, {"IDAT", data}, {"IEND", {}}});
 }
 
 VLTBytes _cut(VLTBytes bytes, std::size_t length) {
@@ -183,8 +233,6 @@ TEST(VLTPNGCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
       {"IDAT length above 2^31", _patched(plain, idatLength, {0x80, 0, 0x0F, 0xA0}), kVLTResultGenericError, kVLTResultGenericError},
       {"chunk before IDAT claims 4 GiB", _patched(plain, 8, {0xFF, 0xFF, 0xFF, 0xF0}), kVLTResultUnsupportedType, kVLTResultOK},
       {"no IDAT chunk", VLTAssemblePNG({{"IHDR", VLTBytes(13, 1)}, {"IEND", {}}}), kVLTResultUnsupportedType, kVLTResultOK},
-      {"IDAT shorter than the magic", _withIDAT({'X', 'T', 'L'}), kVLTResultGenericError, kVLTResultUnexpectedEncryptedState},
-      {"empty IDAT", _withIDAT({}), kVLTResultGenericError, kVLTResultUnexpectedEncryptedState},
       {"IDAT with the magic and no payload", _withIDAT({'X', 'T', 'L', 'V', 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 9}),
        kVLTResultUnexpectedEncryptedState, kVLTResultWrongPassword},
   };
@@ -195,9 +243,12 @@ TEST(VLTPNGCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
   VLTTestTempDir dir;
   for (const auto& malformed : cases) {
     SCOPED_TRACE(malformed.name);
+    if (malformed.encoded != kVLTResultOK) {
+      const auto file = _writePNG(dir, "bad.png", malformed.bytes);
+      EXPECT_EQ(_encode(file), malformed.encoded);
+      EXPECT_EQ(_bytes(file), file.original);
+    }
     const auto file = _writePNG(dir, "bad.png", malformed.bytes);
-    EXPECT_EQ(_encode(file), malformed.encoded);
-    EXPECT_EQ(_bytes(file), file.original);
     EXPECT_EQ(_decode(file), malformed.decoded);
     EXPECT_EQ(_bytes(file), file.original);
   }

@@ -148,6 +148,8 @@ void _expectSealedAndRestored(const VLTTiffFile& file, VLTContent content) {
       break;
   }
 
+  EXPECT_EQ(file.encode(), kVLTResultUnexpectedEncryptedState) << "sealed twice";
+  EXPECT_EQ(file.bytes(), sealed);
   EXPECT_EQ(file.decode("wrong password"), kVLTResultWrongPassword);
   EXPECT_EQ(file.bytes(), sealed);
   ASSERT_EQ(file.decode(), kVLTResultOK);
@@ -361,6 +363,7 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
       {"sealed, excess entry not last", excessNotLast, kVLTResultGenericError, kVLTResultGenericError},
       {"sealed, excess not at the end", _patchedU32(sealed, excessEntry + 8, static_cast<std::uint32_t>(plain.size() + 11)), kVLTResultGenericError, kVLTResultGenericError},
       {"sealed, cut short", _cut(sealed, sealed.size() - 1), kVLTResultGenericError, kVLTResultGenericError},
+      {"sealed, strips damaged", _patchedU32(sealed, 8, 0), kVLTResultUnexpectedEncryptedState, kVLTResultWrongPassword},
       {"no StripOffsets", _patchedU16(plain, kStripOffsetsEntry, 274), kVLTResultUnsupportedType, kVLTResultOK},
       {"no strip bytes", _patchedU32(plain, kStripCountsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
       {"strip at offset 0", _patchedU32(plain, kStripOffsetsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
