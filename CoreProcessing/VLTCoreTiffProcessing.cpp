@@ -31,10 +31,15 @@ std::span<const std::uint8_t> _VLTStripBytes(const _VLTTiffFile& tiff, VLTData& 
   return copy;
 }
 
-// The sealed payload as the strips and the excess entry hold it.
+// The sealed payload as the strips and the excess entry hold it: a view into the file when the
+// excess follows the strips directly (strips at the end of the file), else `copy`.
 std::span<const std::uint8_t> _VLTSealedPayload(const _VLTTiffFile& tiff, VLTData& copy) {
   const auto& excess = tiff.layout->excess;
   if (!excess) return _VLTStripBytes(tiff, copy);
+  const auto& strips = tiff.strips;
+  if (excess->outOfLine() && strips.contiguous() &&
+      excess->position == strips.offsets.front() + strips.totalBytes)
+    return tiff.contents().subspan(strips.offsets.front(), strips.totalBytes + excess->length);
   VLTTiffAppendStripBytes(tiff.contents(), tiff.strips, copy);
   const auto excessBytes = tiff.contents().subspan(excess->position, excess->length);
   copy.insert(copy.end(), excessBytes.begin(), excessBytes.end());
@@ -58,7 +63,7 @@ VLTResult _VLTEncodeTiff(const char* path, const char* password) {
   copy = {};
 
   const std::span<const std::uint8_t> sealed(*payload);
-  const std::size_t stripBytes = visible.size();
+  const std::size_t stripBytes = tiff.strips.totalBytes;
   VLTFilePatchList patches;
   std::uint64_t newSize = tiff.contents().size();
   std::optional<VLTTiffShift> shift = VLTTiffShift{};

@@ -108,8 +108,8 @@ TEST(VLTPNGCrcTest, MatchesTheKnownAnswersAndZlib) {
   EXPECT_EQ(crc(iend, 4), 0xAE426082u);
   const auto random = VLTRandomBytes(10000, 5);
   EXPECT_EQ(crc(random.data(), random.size()), crc32(0, random.data(), static_cast<uInt>(random.size())));
-  const std::uint32_t running = update_crc(0xFFFFFFFFu, random.data(), 3000);
-  EXPECT_EQ(update_crc(running, random.data() + 3000, 7000) ^ 0xFFFFFFFFu, crc(random.data(), random.size()));
+  const std::uint32_t running = update_crc(0xFFFFFFFFu, random.data(), 3001);
+  EXPECT_EQ(update_crc(running, random.data() + 3001, 6999) ^ 0xFFFFFFFFu, crc(random.data(), random.size()));
 }
 
 struct VLTImageMagickCase {
