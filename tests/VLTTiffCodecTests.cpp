@@ -320,7 +320,7 @@ struct VLTMalformedTiff {
   VLTResult decoded;
 };
 
-// A grown sealed file of the base fixture, made by the codec itself.
+// A grown sealed file made by the codec itself.
 VLTBytes _grownSealedBase(const VLTBytes& plain) {
   VLTTestTempDir dir;
   const auto file = _writeTiff(dir, plain);
@@ -340,6 +340,16 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
   const std::size_t fourStripsIFD0 = 8 + 4 * 2025 + 22;  // after the strips and the values
   const auto fourStripsEntry = [&](std::size_t index) { return fourStripsIFD0 + 2 + 12 * index; };
   const std::size_t fourStripsOffsetsArray = *VLTLoadU32(fourStrips, fourStripsEntry(5) + 8, MM);
+
+  // Two SHORT strips, the second at 65530: growing would move it past what SHORT can hold.
+  VLTTiffFixture nearShortLimit = _fixture(MM, 2, After, Before, Before, 3, true);
+  nearShortLimit.width = 7261;
+  nearShortLimit.rowsPerStrip = 3;
+  const VLTBytes shortLimit = VLTMakeTiff(nearShortLimit, _pixels(VLTContent::Random, 2 * VLTTiffStripLength(nearShortLimit)));
+  ASSERT_EQ(VLTLoadU16(shortLimit, 8 + 22 + 2 + 12 * 5 + 10, MM), 65530);
+  VLTTiffFixture sameWithLongArrays = nearShortLimit;
+  sameWithLongArrays.stripArrayType = 4;
+  _grownSealedBase(VLTMakeTiff(sameWithLongArrays, _pixels(VLTContent::Random, 2 * VLTTiffStripLength(nearShortLimit))));
 
   const std::vector<VLTMalformedTiff> cases = {
       {"empty", {}, kVLTResultGenericError, kVLTResultGenericError},
@@ -364,6 +374,7 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
       {"sealed, excess not at the end", _patchedU32(sealed, excessEntry + 8, static_cast<std::uint32_t>(plain.size() + 11)), kVLTResultGenericError, kVLTResultGenericError},
       {"sealed, cut short", _cut(sealed, sealed.size() - 1), kVLTResultGenericError, kVLTResultGenericError},
       {"sealed, strips damaged", _patchedU32(sealed, 8, 0), kVLTResultUnexpectedEncryptedState, kVLTResultWrongPassword},
+      {"SHORT strip offset pushed past 65535", shortLimit, kVLTResultGenericError, kVLTResultWrongPassword},
       {"no StripOffsets", _patchedU16(plain, kStripOffsetsEntry, 274), kVLTResultUnsupportedType, kVLTResultOK},
       {"no strip bytes", _patchedU32(plain, kStripCountsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
       {"strip at offset 0", _patchedU32(plain, kStripOffsetsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
