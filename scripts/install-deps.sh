@@ -13,7 +13,7 @@ packages=(
   dbus-daemon dbus-x11
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
-  libjpeg-turbo-progs pngcheck libtiff-tools
+  libjpeg-turbo-progs pngcheck libpng-tools libtiff-tools
 )
 
 missing=()

@@ -78,12 +78,22 @@ VLTPayloadShape _expectOnlyFirstIDATSealed(const VLTBytes& original, const VLTBy
   return grown ? VLTPayloadShape::Grown : VLTPayloadShape::Sized;
 }
 
+// libpng's checker: it cannot decode a sealed image stream (0x10), by design, but must find no
+// CRC error (0x02), no wrong chunk length (0x04) and no truncation (0x08).
+void _expectLibpngFindsNoCrcOrLengthError(const std::filesystem::path& path) {
+  if (!VLTHasTool("pngfix")) return;
+  const auto run = VLTRunTool("pngfix " + VLTShellQuote(path));
+  EXPECT_EQ(run.status & 0x0E, 0) << run.output;
+  EXPECT_LT(run.status, 0x20) << run.output;
+}
+
 // Seals, checks the sealed form, refuses to seal twice or unseal with a wrong password, then
 // restores the original byte for byte and refuses to unseal the plain file.
 void _expectRoundTrip(const VLTPNGFile& file, VLTPayloadShape shape) {
   ASSERT_EQ(_encode(file), kVLTResultOK);
   const VLTBytes sealed = _bytes(file);
   EXPECT_EQ(_expectOnlyFirstIDATSealed(file.original, sealed), shape);
+  _expectLibpngFindsNoCrcOrLengthError(file.path);
   if (shape == VLTPayloadShape::Sized) {
     EXPECT_EQ(sealed.size(), file.original.size());
   }
