@@ -3,6 +3,7 @@
 #include "VLTCorePNGProcessing.h"
 #include "VLTExternalTool.h"
 #include "VLTPNGFixtures.h"
+#include "VLTPayloadFixtures.h"
 #include "VLTTestSupport.h"
 
 #include <csignal>
@@ -194,6 +195,18 @@ TEST(VLTPNGCodecTest, FailedGrowingWriteLeavesTheFileUnchanged) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result, kVLTResultGenericError);
   EXPECT_EQ(_bytes(file), file.original);
+}
+
+// Not written by this encoder, but possible: the restored data takes the chunk with its own
+// length, and the file stays a well-formed PNG.
+TEST(VLTPNGCodecTest, PayloadRestoringToAnotherLengthResizesTheChunk) {
+  VLTTestTempDir dir;
+  const VLTBytes visible(3000, 7);
+  const auto file = _writePNG(dir, "foreign.png", _withIDAT(VLTPayloadLongerThanItsData(visible, kPassword, 500)));
+  ASSERT_EQ(_decode(file), kVLTResultOK);
+  const auto restored = _bytes(file);
+  EXPECT_EQ(restored, _withIDAT(visible));
+  EXPECT_TRUE(VLTCheckedPNGChunks(restored));
 }
 
 TEST(VLTPNGCodecTest, ArgumentsAreCheckedBeforeTheFile) {

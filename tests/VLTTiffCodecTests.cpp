@@ -1,6 +1,7 @@
 #include "VLTCoreMainProcessing.h"
 #include "VLTCoreTiffProcessing.h"
 #include "VLTExternalTool.h"
+#include "VLTPayloadFixtures.h"
 #include "VLTTestSupport.h"
 #include "VLTTiffFixtures.h"
 
@@ -351,6 +352,11 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
   sameWithLongArrays.stripArrayType = 4;
   _grownSealedBase(VLTMakeTiff(sameWithLongArrays, _pixels(VLTContent::Random, 2 * VLTTiffStripLength(nearShortLimit))));
 
+  // Strips holding a payload that unseals to fewer bytes than the strips hold.
+  VLTBytes foreignPayload = plain;
+  const auto foreign = VLTPayloadLongerThanItsData(VLTBytes(2000, 7), kPassword, 25);
+  std::copy(foreign.begin(), foreign.end(), foreignPayload.begin() + 8);
+
   const std::vector<VLTMalformedTiff> cases = {
       {"empty", {}, kVLTResultGenericError, kVLTResultGenericError},
       {"magic 43", _patchedU16(plain, 2, 43), kVLTResultGenericError, kVLTResultGenericError},
@@ -379,6 +385,7 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
       {"no strip bytes", _patchedU32(plain, kStripCountsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
       {"strip at offset 0", _patchedU32(plain, kStripOffsetsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
       {"plain strips decoded", plain, kVLTResultOK, kVLTResultWrongPassword},
+      {"payload restoring to fewer bytes than the strips", foreignPayload, kVLTResultUnexpectedEncryptedState, kVLTResultGenericError},
   };
   VLTTestTempDir dir;
   for (const auto& malformed : cases) {
