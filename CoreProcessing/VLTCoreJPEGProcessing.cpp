@@ -1,7 +1,7 @@
 #include "VLTCoreJPEGProcessing.h"
 
 #include "VLTBinaryReader.h"
-#include "VLTCodecArguments.h"
+#include "VLTCodecFile.h"
 #include "VLTCoreMainProcessing.h"
 #include "VLTFileAccess.h"
 #include "VLTJPEGLayout.h"

@@ -13,7 +13,7 @@ packages=(
   dbus-daemon dbus-x11
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
-  libjpeg-turbo-progs libjpeg62-turbo-dev pngcheck libtiff-tools python3
+  libjpeg-turbo-progs libjpeg62-turbo-dev pngcheck libpng-tools libtiff-tools python3
 )
 
 missing=()

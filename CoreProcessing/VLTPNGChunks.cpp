@@ -1,0 +1,71 @@
+#include "VLTPNGChunks.h"
+
+#include "VLTBinaryReader.h"
+#include "VLTPNGCrc.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kVLTPNGTypeIDAT = {'I', 'D', 'A', 'T'};
+
+bool _VLTHasPNGSignature(std::span<const std::uint8_t> bytes) noexcept {
+  return bytes.size() >= kVLTPNGSignature.size() &&
+         std::equal(kVLTPNGSignature.begin(), kVLTPNGSignature.end(), bytes.begin());
+}
+
+}  // namespace
+
+VLTPNGFirstIDAT VLTPNGFindFirstIDAT(std::span<const std::uint8_t> bytes) noexcept {
+  if (!_VLTHasPNGSignature(bytes)) return {VLTPNGWalkStatus::NotPNG, {}};
+  VLTBinaryReader reader(bytes, VLTByteOrder::BigEndian);
+  reader.seek(kVLTPNGSignature.size());
+  while (!reader.atEnd()) {
+    const std::size_t start = reader.position();
+    const auto length = reader.readU32();
+    const auto type = reader.readBytes(4);
+    if (!length || !type || reader.atEnd()) break;
+    if (std::equal(type->begin(), type->end(), kVLTPNGTypeIDAT.begin())) {
+      const VLTPNGChunk chunk{start, *length};
+      const bool fits = *length <= kVLTPNGLargestChunkLength &&
+                        VLTRangeFits(chunk.dataOffset(), std::size_t{*length} + 4, bytes.size());
+      return {fits ? VLTPNGWalkStatus::Found : VLTPNGWalkStatus::Damaged, chunk};
+    }
+    if (!reader.skip(std::size_t{*length} + 4)) break;
+  }
+  return {VLTPNGWalkStatus::NoIDAT, {}};
+}
+
+std::uint32_t VLTPNGChunkCrc(std::span<const std::uint8_t, 4> type,
+                             std::span<const std::uint8_t> data) noexcept {
+  const std::uint32_t running = update_crc(0xFFFFFFFFu, type.data(), type.size());
+  return update_crc(running, data.data(), data.size()) ^ 0xFFFFFFFFu;
+}
+
+VLTResult VLTPNGRewriteChunkData(VLTInPlaceFile& file, const VLTPNGChunk& chunk,
+                                 std::span<const std::uint8_t> data) noexcept {
+  if (data.size() > kVLTPNGLargestChunkLength) return kVLTResultGenericError;
+  const auto contents = file.contents();
+  const auto newLength = static_cast<std::uint32_t>(data.size());
+
+  std::array<std::uint8_t, 4> lengthField{};
+  std::array<std::uint8_t, 4> crcField{};
+  VLTStoreU32(lengthField, 0, newLength, VLTByteOrder::BigEndian);
+  const auto type = contents.subspan(chunk.typeOffset()).first<4>();
+  VLTStoreU32(crcField, 0, VLTPNGChunkCrc(type, data), VLTByteOrder::BigEndian);
+
+  const std::size_t newCrcOffset = chunk.dataOffset() + data.size();
+  const auto tail = contents.subspan(chunk.end());
+  const VLTFilePatch patches[] = {
+      {chunk.start, lengthField},
+      {chunk.dataOffset(), data},
+      {newCrcOffset, crcField},
+      {newCrcOffset + 4, tail},
+  };
+  // The length field and the tail only need writing when the chunk changes its length.
+  const bool resized = newLength != chunk.length;
+  const auto written = resized ? std::span<const VLTFilePatch>(patches)
+                               : std::span<const VLTFilePatch>(patches).subspan(1, 2);
+  const std::uint64_t newSize = newCrcOffset + 4 + tail.size();
+  return file.rewrite(written, newSize) ? kVLTResultOK : kVLTResultGenericError;
+}

@@ -1,0 +1,404 @@
+#include "VLTCoreMainProcessing.h"
+#include "VLTCoreTiffProcessing.h"
+#include "VLTExternalTool.h"
+#include "VLTPayloadFixtures.h"
+#include "VLTTestSupport.h"
+#include "VLTTiffFixtures.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr const char* kPassword = "correct horse";
+
+struct VLTTiffFile {
+  std::filesystem::path path;
+  VLTBytes original;
+
+  VLTBytes bytes() const { return VLTReadFileBytes(path); }
+  VLTResult encode(const char* password = kPassword) const {
+    return VLTEncodeTiffFileAtPath(path.c_str(), password);
+  }
+  VLTResult decode(const char* password = kPassword) const {
+    return VLTDecodeTiffFileAtPath(path.c_str(), password);
+  }
+};
+
+VLTTiffFile _writeTiff(const VLTTestTempDir& dir, const VLTBytes& bytes, const std::string& name = "image.tif") {
+  VLTWriteFileBytes(dir / name, bytes);
+  return {dir / name, bytes};
+}
+
+// IFD0 as libtiff reads it: its description (dimensions, samples, resolution...), where its
+// strips lie, and the bytes of the private excess entry when there is one.
+struct VLTLibtiffView {
+  std::string description;
+  std::vector<std::pair<std::size_t, std::size_t>> strips;  // offset, byte count
+  VLTBytes excess;
+};
+
+VLTLibtiffView _libtiffView(const std::filesystem::path& path) {
+  const auto run = VLTRunTool("tiffinfo -0 -s " + VLTShellQuote(path));
+  EXPECT_EQ(run.status, 0) << run.output;
+  static const std::regex strip(R"(^\s+\d+: \[\s*(\d+),\s*(\d+)\]$)");
+  static const std::regex byte(R"(0x([0-9a-f]+))");
+  VLTLibtiffView view;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, strip)) {
+      view.strips.emplace_back(std::stoul(match[1]), std::stoul(match[2]));
+    } else if (line.find("Tag 62393:") != std::string::npos) {
+      for (std::sregex_iterator it(line.begin(), line.end(), byte), end; it != end; ++it)
+        view.excess.push_back(static_cast<std::uint8_t>(std::stoul((*it)[1], nullptr, 16)));
+    } else if (line.find("62393") == std::string::npos && line.find("Strips:") == std::string::npos) {
+      view.description += line + "\n";
+    }
+  }
+  return view;
+}
+
+// The payload as libtiff finds it: the strips at the offsets it reads, then the excess.
+VLTBytes _payloadFoundByLibtiff(const VLTLibtiffView& view, const VLTBytes& file) {
+  VLTBytes payload;
+  for (const auto& [offset, count] : view.strips) {
+    EXPECT_LE(offset + count, file.size());
+    if (offset + count > file.size()) return {};
+    payload.insert(payload.end(), file.begin() + offset, file.begin() + offset + count);
+  }
+  payload.insert(payload.end(), view.excess.begin(), view.excess.end());
+  return payload;
+}
+
+VLTBytes _stripBytes(const VLTLibtiffView& view, const VLTBytes& file) {
+  VLTLibtiffView stripsOnly = view;
+  stripsOnly.excess.clear();
+  return _payloadFoundByLibtiff(stripsOnly, file);
+}
+
+enum class VLTContent : std::uint8_t {
+  Compressible,  // the payload fits in the strips
+  Random,        // grown: more than 4 excess bytes, kept at the end of the file
+  SmallExcess,   // grown by 1 to 4 bytes, kept in the added entry's value field
+};
+
+// Random bytes followed by zeros, with just enough random ones for the payload to outgrow the
+// strips. When the strips' length is 8 to 11 modulo 16, the excess is then 1 to 4 bytes.
+VLTBytes _smallExcessPixels(std::size_t length) {
+  const auto random = VLTRandomBytes(length, 9);
+  const auto pixels = [&](std::size_t randomCount) {
+    VLTBytes bytes(length, 0);
+    std::copy_n(random.begin(), randomCount, bytes.begin());
+    return bytes;
+  };
+  const auto grows = [&](std::size_t randomCount) {
+    return VLTCreateCompressedAndEncryptedFromVisibleCF(pixels(randomCount), kPassword, 0) == std::nullopt;
+  };
+  std::size_t low = 0, high = length;  // grows(high) holds, grows(low) does not
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    (grows(middle) ? high : low) = middle;
+  }
+  return pixels(high);
+}
+
+VLTBytes _pixels(VLTContent content, std::size_t length) {
+  switch (content) {
+    case VLTContent::Compressible: {
+      VLTBytes bytes(length);
+      for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i / 97);
+      return bytes;
+    }
+    case VLTContent::Random: return VLTRandomBytes(length, 21);
+    case VLTContent::SmallExcess: return _smallExcessPixels(length);
+  }
+  return {};
+}
+
+// Seals, checks what libtiff reads of the sealed file, refuses a wrong password without a
+// change, and restores the plain file byte for byte.
+void _expectSealedAndRestored(const VLTTiffFile& file, VLTContent content) {
+  const auto plainView = _libtiffView(file.path);
+  const VLTBytes plainStrips = _stripBytes(plainView, file.original);
+  ASSERT_EQ(file.encode(), kVLTResultOK);
+  const VLTBytes sealed = file.bytes();
+
+  const auto view = _libtiffView(file.path);
+  EXPECT_EQ(view.description, plainView.description) << "IFD0 reads differently when sealed";
+  const VLTBytes payload = _payloadFoundByLibtiff(view, sealed);
+  ASSERT_TRUE(VLTPayloadHasMagic(payload));
+  EXPECT_EQ(VLTCreateVisibleFromCompressedAndEncryptedCF(payload, kPassword), plainStrips)
+      << "the strips and the excess libtiff finds do not hold the payload";
+  switch (content) {
+    case VLTContent::Compressible:
+      EXPECT_TRUE(view.excess.empty());
+      EXPECT_EQ(sealed.size(), file.original.size());
+      break;
+    case VLTContent::Random:
+      EXPECT_GT(view.excess.size(), 4u);
+      EXPECT_EQ(sealed.size(), file.original.size() + 12 + view.excess.size());
+      break;
+    case VLTContent::SmallExcess:
+      EXPECT_GE(view.excess.size(), 1u);
+      EXPECT_LE(view.excess.size(), 4u);
+      EXPECT_EQ(sealed.size(), file.original.size() + 12);
+      break;
+  }
+
+  EXPECT_EQ(file.encode(), kVLTResultUnexpectedEncryptedState) << "sealed twice";
+  EXPECT_EQ(file.bytes(), sealed);
+  EXPECT_EQ(file.decode("wrong password"), kVLTResultWrongPassword);
+  EXPECT_EQ(file.bytes(), sealed);
+  ASSERT_EQ(file.decode(), kVLTResultOK);
+  EXPECT_EQ(file.bytes(), file.original);
+}
+
+struct VLTTiffLayoutCase {
+  const char* name;
+  VLTTiffFixture fixture;
+  VLTContent content;
+};
+
+class VLTTiffLayoutTest : public testing::TestWithParam<VLTTiffLayoutCase> {};
+
+TEST_P(VLTTiffLayoutTest, SealsAndRestoresExactly) {
+  if (!VLTHasTool("tiffinfo")) GTEST_SKIP() << "needs libtiff-tools";
+  const auto& param = GetParam();
+  VLTTestTempDir dir;
+  const auto pixels = _pixels(param.content, VLTTiffStripLength(param.fixture) * param.fixture.stripCount);
+  const auto file = _writeTiff(dir, VLTMakeTiff(param.fixture, pixels));
+  _expectSealedAndRestored(file, param.content);
+}
+
+VLTTiffFixture _fixture(VLTByteOrder order, std::uint32_t strips, VLTTiffPlace stripPlace,
+                        VLTTiffPlace arrayPlace, VLTTiffPlace valuePlace, std::uint16_t arrayType = 4,
+                        bool gaps = false) {
+  VLTTiffFixture fixture;
+  fixture.order = order;
+  fixture.stripCount = strips;
+  fixture.strips = stripPlace;
+  fixture.arrays = arrayPlace;
+  fixture.values = valuePlace;
+  fixture.stripArrayType = arrayType;
+  fixture.gapsBetweenStrips = gaps;
+  return fixture;
+}
+
+constexpr auto MM = VLTByteOrder::BigEndian;
+constexpr auto II = VLTByteOrder::LittleEndian;
+constexpr auto Before = VLTTiffPlace::BeforeIFD0;
+constexpr auto After = VLTTiffPlace::AfterIFD0;  // strips placed after IFD0 start exactly at E
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, VLTTiffLayoutTest,
+    testing::Values(
+        VLTTiffLayoutCase{"OneStripBeforeSizedMM", _fixture(MM, 1, Before, Before, Before), VLTContent::Compressible},
+        VLTTiffLayoutCase{"OneStripBeforeGrownII", _fixture(II, 1, Before, Before, After), VLTContent::Random},
+        VLTTiffLayoutCase{"OneStripAtEGrownMM", _fixture(MM, 1, After, Before, After), VLTContent::Random},
+        VLTTiffLayoutCase{"OneStripAtESmallExcessII", _fixture(II, 1, After, Before, Before), VLTContent::SmallExcess},
+        VLTTiffLayoutCase{"StripsAndArraysAfterGrownMM", _fixture(MM, 4, After, After, After, 4, true), VLTContent::Random},
+        VLTTiffLayoutCase{"StripsAfterArraysBeforeGrownII", _fixture(II, 4, After, Before, Before), VLTContent::Random},
+        VLTTiffLayoutCase{"StripsBeforeArraysAfterGrownMM", _fixture(MM, 4, Before, After, Before, 4, true), VLTContent::Random},
+        VLTTiffLayoutCase{"ShortArraysAfterGrownII", _fixture(II, 5, Before, After, After, 3), VLTContent::Random},
+        VLTTiffLayoutCase{"TwoShortStripsInlineGrownMM", _fixture(MM, 2, After, Before, After, 3, true), VLTContent::Random},
+        VLTTiffLayoutCase{"StripsAfterSizedII", _fixture(II, 4, After, After, After, 4, true), VLTContent::Compressible},
+        VLTTiffLayoutCase{"ThreeStripsSmallExcessMM", _fixture(MM, 3, After, After, Before, 4, true), VLTContent::SmallExcess}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VLTImageMagickTiffCase {
+  const char* name;
+  const char* arguments;
+  VLTContent content;
+};
+
+class VLTTiffImageMagickTest : public testing::TestWithParam<VLTImageMagickTiffCase> {};
+
+TEST_P(VLTTiffImageMagickTest, SealsAndRestoresExactly) {
+  if (!VLTHasTool("convert") || !VLTHasTool("tiffinfo")) GTEST_SKIP() << "needs ImageMagick and libtiff-tools";
+  VLTTestTempDir dir;
+  const auto path = dir / "image.tif";
+  ASSERT_EQ(VLTRunTool(std::string("convert ") + GetParam().arguments + " TIFF:" + VLTShellQuote(path)).status, 0);
+  _expectSealedAndRestored({path, VLTReadFileBytes(path)}, GetParam().content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, VLTTiffImageMagickTest,
+    testing::Values(
+        VLTImageMagickTiffCase{"UncompressedMM", "-size 96x64 gradient:navy-orange -compress none -endian MSB", VLTContent::Compressible},
+        VLTImageMagickTiffCase{"UncompressedStripsII", "-size 96x64 gradient:navy-orange -compress none -define tiff:rows-per-strip=8 -endian LSB", VLTContent::Compressible},
+        VLTImageMagickTiffCase{"LZWMM", "-size 96x64 -seed 5 plasma:fractal -compress lzw -endian MSB", VLTContent::Compressible},
+        VLTImageMagickTiffCase{"DeflateStripsII", "-size 96x64 -seed 5 plasma:fractal -compress zip -define tiff:rows-per-strip=4 -endian LSB", VLTContent::Random}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VLTTiffCodecTest, MultiPageSealsOnlyTheFirstPage) {
+  if (!VLTHasTool("convert") || !VLTHasTool("tiffinfo")) GTEST_SKIP() << "needs ImageMagick and libtiff-tools";
+  VLTTestTempDir dir;
+  const auto path = dir / "pages.tif";
+  ASSERT_EQ(VLTRunTool("convert -size 64x48 gradient:red-blue -size 64x48 gradient:green-white -compress none TIFF:" +
+                       VLTShellQuote(path)).status, 0);
+  const VLTTiffFile file{path, VLTReadFileBytes(path)};
+  const auto firstPage = _libtiffView(path);
+  ASSERT_EQ(file.encode(), kVLTResultOK);
+  const VLTBytes sealed = file.bytes();
+  ASSERT_EQ(sealed.size(), file.original.size());
+  VLTBytes outsideFirstPage = sealed;
+  for (const auto& [offset, count] : firstPage.strips)
+    std::copy_n(file.original.begin() + offset, count, outsideFirstPage.begin() + offset);
+  EXPECT_EQ(outsideFirstPage, file.original) << "only the first page's strips may change";
+  EXPECT_NE(sealed, file.original);
+  ASSERT_EQ(file.decode(), kVLTResultOK);
+  EXPECT_EQ(file.bytes(), file.original);
+}
+
+TEST(VLTTiffCodecTest, ArgumentsAreCheckedBeforeTheFile) {
+  VLTTestTempDir dir;
+  const auto file = _writeTiff(dir, VLTMakeTiff({}, _pixels(VLTContent::Random, VLTTiffStripLength({}))));
+  const auto missing = (dir / "missing.tif").string();
+  for (auto* codec : {&VLTEncodeTiffFileAtPath, &VLTDecodeTiffFileAtPath}) {
+    EXPECT_EQ(codec(nullptr, kPassword), kVLTResultInvalidPath);
+    EXPECT_EQ(codec("", kPassword), kVLTResultInvalidPath);
+    EXPECT_EQ(codec(missing.c_str(), nullptr), kVLTResultNoPassword);
+    EXPECT_EQ(codec(file.path.c_str(), ""), kVLTResultNoPassword);
+    EXPECT_EQ(codec(missing.c_str(), kPassword), kVLTResultGenericError);
+  }
+  EXPECT_EQ(file.bytes(), file.original);
+}
+
+TEST(VLTTiffCodecTest, FailedGrowingWriteLeavesTheFileUnchanged) {
+  VLTTestTempDir dir;
+  const auto file = _writeTiff(dir, VLTMakeTiff(_fixture(MM, 4, After, After, After), _pixels(VLTContent::Random, 4 * 2025)));
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = file.original.size();  // the file may not grow, as on a full disk
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const VLTResult result = file.encode();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, kVLTResultGenericError);
+  EXPECT_EQ(file.bytes(), file.original);
+}
+
+TEST(VLTTiffCodecTest, NamesTheListedTags) {
+  EXPECT_STREQ(VLTTiffNameForTag(256), "ImageWidth");
+  EXPECT_STREQ(VLTTiffNameForTag(279), "StripBytesCount");
+  EXPECT_STREQ(VLTTiffNameForTag(514), "JPEGInterchangeFormatLngth");
+  EXPECT_STREQ(VLTTiffNameForTag(34665), "Exif IFD");
+  EXPECT_STREQ(VLTTiffNameForTag(0xF3B9), "");
+  EXPECT_STREQ(VLTTiffNameForTag(0), "");
+}
+
+// Positions in the file the base fixture makes (one 2025-byte strip at 8, values at 2033,
+// IFD0 at 2055 with 12 entries, E at 2205).
+constexpr std::size_t kIFD0 = 2055;
+constexpr std::size_t _entry(std::size_t index) { return kIFD0 + 2 + 12 * index; }
+constexpr std::size_t kStripOffsetsEntry = _entry(5);
+constexpr std::size_t kStripCountsEntry = _entry(8);
+constexpr std::size_t kXResolutionEntry = _entry(9);
+
+VLTBytes _patchedU32(VLTBytes bytes, std::size_t at, std::uint32_t value) {
+  VLTStoreU32(bytes, at, value, MM);
+  return bytes;
+}
+VLTBytes _patchedU16(VLTBytes bytes, std::size_t at, std::uint16_t value) {
+  VLTStoreU16(bytes, at, value, MM);
+  return bytes;
+}
+VLTBytes _cut(VLTBytes bytes, std::size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+struct VLTMalformedTiff {
+  const char* name;
+  VLTBytes bytes;
+  VLTResult encoded;
+  VLTResult decoded;
+};
+
+// A grown sealed file made by the codec itself.
+VLTBytes _grownSealedBase(const VLTBytes& plain) {
+  VLTTestTempDir dir;
+  const auto file = _writeTiff(dir, plain);
+  EXPECT_EQ(file.encode(), kVLTResultOK);
+  return file.bytes();
+}
+
+TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
+  const VLTBytes plain = VLTMakeTiff({}, _pixels(VLTContent::Random, 2025));
+  ASSERT_EQ(VLTLoadU16(plain, kStripOffsetsEntry, MM), 273);
+  const VLTBytes sealed = _grownSealedBase(plain);
+  const std::size_t excessEntry = _entry(12);
+  ASSERT_EQ(VLTLoadU16(sealed, excessEntry, MM), 0xF3B9);
+  VLTBytes excessNotLast = sealed;
+  std::swap_ranges(excessNotLast.begin() + _entry(11), excessNotLast.begin() + _entry(12), excessNotLast.begin() + _entry(12));
+  const VLTBytes fourStrips = VLTMakeTiff(_fixture(MM, 4, Before, After, Before), _pixels(VLTContent::Random, 4 * 2025));
+  const std::size_t fourStripsIFD0 = 8 + 4 * 2025 + 22;  // after the strips and the values
+  const auto fourStripsEntry = [&](std::size_t index) { return fourStripsIFD0 + 2 + 12 * index; };
+  const std::size_t fourStripsOffsetsArray = *VLTLoadU32(fourStrips, fourStripsEntry(5) + 8, MM);
+
+  // Two SHORT strips, the second at 65530: growing would move it past what SHORT can hold.
+  VLTTiffFixture nearShortLimit = _fixture(MM, 2, After, Before, Before, 3, true);
+  nearShortLimit.width = 7261;
+  nearShortLimit.rowsPerStrip = 3;
+  const VLTBytes shortLimit = VLTMakeTiff(nearShortLimit, _pixels(VLTContent::Random, 2 * VLTTiffStripLength(nearShortLimit)));
+  ASSERT_EQ(VLTLoadU16(shortLimit, 8 + 22 + 2 + 12 * 5 + 10, MM), 65530);
+  VLTTiffFixture sameWithLongArrays = nearShortLimit;
+  sameWithLongArrays.stripArrayType = 4;
+  _grownSealedBase(VLTMakeTiff(sameWithLongArrays, _pixels(VLTContent::Random, 2 * VLTTiffStripLength(nearShortLimit))));
+
+  // Strips holding a payload that unseals to fewer bytes than the strips hold.
+  VLTBytes foreignPayload = plain;
+  const auto foreign = VLTPayloadLongerThanItsData(VLTBytes(2000, 7), kPassword, 25);
+  std::copy(foreign.begin(), foreign.end(), foreignPayload.begin() + 8);
+
+  const std::vector<VLTMalformedTiff> cases = {
+      {"empty", {}, kVLTResultGenericError, kVLTResultGenericError},
+      {"magic 43", _patchedU16(plain, 2, 43), kVLTResultGenericError, kVLTResultGenericError},
+      {"byte order XY", _patchedU16(plain, 0, 0x5859), kVLTResultGenericError, kVLTResultGenericError},
+      {"header cut short", _cut(plain, 6), kVLTResultGenericError, kVLTResultGenericError},
+      {"IFD0 past the end", _patchedU32(plain, 4, 0x7FFFFFF0), kVLTResultGenericError, kVLTResultGenericError},
+      {"IFD0 inside the header", _patchedU32(plain, 4, 2), kVLTResultGenericError, kVLTResultGenericError},
+      {"entry count past the end", _patchedU16(plain, kIFD0, 0xFFFF), kVLTResultGenericError, kVLTResultGenericError},
+      {"IFD0 cut short", _cut(plain, kIFD0 + 100), kVLTResultGenericError, kVLTResultGenericError},
+      {"strip past the end", _patchedU32(plain, kStripOffsetsEntry + 8, 0xFFFFFF00), kVLTResultGenericError, kVLTResultGenericError},
+      {"byte count past the end", _patchedU32(plain, kStripCountsEntry + 8, 0x10000000), kVLTResultGenericError, kVLTResultGenericError},
+      {"strip over IFD0", _patchedU32(plain, kStripOffsetsEntry + 8, kIFD0 - 100), kVLTResultGenericError, kVLTResultGenericError},
+      {"strip over the header", _patchedU32(plain, kStripOffsetsEntry + 8, 4), kVLTResultGenericError, kVLTResultGenericError},
+      {"strip arrays of BYTE", _patchedU16(plain, kStripOffsetsEntry + 2, 1), kVLTResultGenericError, kVLTResultGenericError},
+      {"value past the end", _patchedU32(plain, kXResolutionEntry + 8, 0xFFFFFFF0), kVLTResultGenericError, kVLTResultGenericError},
+      {"strip counts disagree", _patchedU32(fourStrips, fourStripsEntry(8) + 4, 3), kVLTResultGenericError, kVLTResultGenericError},
+      {"offsets array past the end", _patchedU32(fourStrips, fourStripsEntry(5) + 8, 0xFFFFFF00), kVLTResultGenericError, kVLTResultGenericError},
+      {"strips overlap each other", _patchedU32(fourStrips, fourStripsOffsetsArray + 4, 8 + 100), kVLTResultGenericError, kVLTResultGenericError},
+      {"strip over the offsets array", _patchedU32(fourStrips, fourStripsOffsetsArray + 12, static_cast<std::uint32_t>(fourStripsOffsetsArray)), kVLTResultGenericError, kVLTResultGenericError},
+      {"sealed, excess entry not last", excessNotLast, kVLTResultGenericError, kVLTResultGenericError},
+      {"sealed, excess not at the end", _patchedU32(sealed, excessEntry + 8, static_cast<std::uint32_t>(plain.size() + 11)), kVLTResultGenericError, kVLTResultGenericError},
+      {"sealed, cut short", _cut(sealed, sealed.size() - 1), kVLTResultGenericError, kVLTResultGenericError},
+      {"sealed, strips damaged", _patchedU32(sealed, 8, 0), kVLTResultUnexpectedEncryptedState, kVLTResultWrongPassword},
+      {"SHORT strip offset pushed past 65535", shortLimit, kVLTResultGenericError, kVLTResultWrongPassword},
+      {"no StripOffsets", _patchedU16(plain, kStripOffsetsEntry, 274), kVLTResultUnsupportedType, kVLTResultOK},
+      {"no strip bytes", _patchedU32(plain, kStripCountsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
+      {"strip at offset 0", _patchedU32(plain, kStripOffsetsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
+      {"plain strips decoded", plain, kVLTResultOK, kVLTResultWrongPassword},
+      {"payload restoring to fewer bytes than the strips", foreignPayload, kVLTResultUnexpectedEncryptedState, kVLTResultGenericError},
+  };
+  VLTTestTempDir dir;
+  for (const auto& malformed : cases) {
+    SCOPED_TRACE(malformed.name);
+    if (malformed.encoded != kVLTResultOK) {
+      const auto file = _writeTiff(dir, malformed.bytes);
+      EXPECT_EQ(file.encode(), malformed.encoded);
+      EXPECT_EQ(file.bytes(), file.original);
+    }
+    const auto file = _writeTiff(dir, malformed.bytes);
+    EXPECT_EQ(file.decode(), malformed.decoded);
+    EXPECT_EQ(file.bytes(), file.original);
+  }
+}
+
+}  // namespace
