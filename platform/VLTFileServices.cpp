@@ -178,6 +178,30 @@ std::error_code VLTExchangeFiles(const std::filesystem::path& first,
   return {};
 }
 
+std::error_code VLTReplaceFileContents(const std::filesystem::path& target,
+                                       std::span<const std::uint8_t> bytes,
+                                       const std::filesystem::path& scratch) noexcept {
+  struct stat status {};
+  if (::stat(target.c_str(), &status) != 0) return _VLTLastError();
+  if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  ::unlink(scratch.c_str());
+  FileDescriptor out(::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!out.valid()) return _VLTLastError();
+  std::error_code error;
+  for (std::size_t done = 0; done < bytes.size() && !error;) {
+    const ssize_t put = ::write(out.get(), bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) error = _VLTLastError();
+    else done += static_cast<std::size_t>(put);
+  }
+  if (!error && ::fchmod(out.get(), status.st_mode & 07777) != 0) error = _VLTLastError();
+  if (!error && ::fsync(out.get()) != 0) error = _VLTLastError();
+  if (!error) error = out.close();
+  if (!error && ::rename(scratch.c_str(), target.c_str()) != 0) error = _VLTLastError();
+  if (error) ::unlink(scratch.c_str());
+  return error;
+}
+
 std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) return _VLTLastError();

@@ -2,7 +2,9 @@
 // as std::error_code values holding the errno (empty for success); nothing throws.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 // Copies the regular file `source` to `destination`, replacing a file already there: contents,
@@ -20,6 +22,14 @@ std::error_code VLTDeleteFile(const std::filesystem::path& path) noexcept;
 // changes, so keep a temporary copy on its target's file system.
 std::error_code VLTExchangeFiles(const std::filesystem::path& first,
                                  const std::filesystem::path& second) noexcept;
+
+// Replaces the contents of the regular file `target` by `bytes` in one atomic step: they are
+// written to `scratch` (a path in the target's folder, replaced if it exists), flushed, given
+// the target's permission bits, and renamed over the target. On failure the target is as it
+// was and `scratch` is removed.
+std::error_code VLTReplaceFileContents(const std::filesystem::path& target,
+                                       std::span<const std::uint8_t> bytes,
+                                       const std::filesystem::path& scratch) noexcept;
 
 // Flushes the file's (or folder's) contents and metadata to the disk.
 std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept;

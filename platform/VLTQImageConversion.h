@@ -1,4 +1,5 @@
-// Inside platform/ only: between Qt's images and the plain pixel buffers the callers see.
+// Between Qt's images and the plain pixel buffers of the image stand-ins, for the layers that
+// draw with Qt (platform/ and core/).
 #pragma once
 
 #include "VLTImageTypes.h"

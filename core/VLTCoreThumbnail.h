@@ -1,0 +1,22 @@
+// Thumbnail sealing: a photo's thumbnail file becomes a JPEG cover of the same pixel size that
+// shows the hint, and carries the whole plain thumbnail file, sealed, in APP7 segments.
+// Decrypting joins the segments, unseals them and puts the plain file back.
+//
+// Both work beside the thumbnail with two scratch files, "working" (a copy of the thumbnail)
+// and "gray.jpg" (the cover); stale ones are replaced and both are gone when a call returns.
+// The thumbnail itself is replaced in one atomic rename, never rewritten in place.
+#pragma once
+
+#include "VLTTypes.h"
+
+#include <QString>
+#include <filesystem>
+
+// 0, or 2348 when the thumbnail is missing, is not an image of positive size, or cannot be
+// sealed or replaced; the thumbnail is then untouched.
+VLTResult VLTEncryptThumbnail(const std::filesystem::path& thumbnail, const char* password,
+                              const QString& hint) noexcept;
+
+// 0, or 2348 when the thumbnail is missing. A wrong password or a thumbnail without sealed
+// segments leaves it untouched and still answers 0.
+VLTResult VLTDecryptThumbnail(const std::filesystem::path& thumbnail, const char* password) noexcept;
