@@ -33,17 +33,20 @@ IPImporter::IPImporter(const QDir& libraryFolder, IPCatalogue& catalogue)
 
 QList<int> IPImporter::importFiles(const QStringList& files, QStringList* errors) {
   QList<int> ids;
-  if (files.isEmpty()) return ids;
-  const int rollNumber = _catalogue.takeNextRollNumber();
-  if (rollNumber == 0) {
-    errors->append(QStringLiteral("cannot update the catalogue: %1").arg(_catalogue.lastError()));
-    return ids;
-  }
-  const QString roll =
-      QStringLiteral("%1/Roll %2").arg(QDate::currentDate().year()).arg(rollNumber);
+  QString roll;  // taken with the first good picture, so refused files change nothing
   for (const QString& file : files) {
     QString error;
-    if (const std::optional<int> id = _importOne(file, roll, &error))
+    const std::optional<QImage> image = _readPicture(file, &error);
+    if (image && roll.isEmpty()) {
+      const int rollNumber = _catalogue.takeNextRollNumber();
+      if (rollNumber == 0) {
+        errors->append(QStringLiteral("cannot update the catalogue: %1").arg(_catalogue.lastError()));
+        return ids;
+      }
+      roll = QStringLiteral("%1/Roll %2").arg(QDate::currentDate().year()).arg(rollNumber);
+    }
+    const std::optional<int> id = image ? _importOne(file, *image, roll, &error) : std::nullopt;
+    if (id)
       ids.append(*id);
     else
       errors->append(error);
@@ -59,11 +62,8 @@ QString IPImporter::_freeName(const QString& folder, const QString& fileName) co
   return candidate;
 }
 
-std::optional<int> IPImporter::_importOne(const QString& file, const QString& roll,
-                                          QString* error) {
-  const std::optional<QImage> image = _readPicture(file, error);
-  if (!image) return std::nullopt;
-
+std::optional<int> IPImporter::_importOne(const QString& file, const QImage& image,
+                                          const QString& roll, QString* error) {
   const QString originalFolder = _libraryFolder.filePath(QStringLiteral("Originals/") + roll);
   const QString dataFolder = _libraryFolder.filePath(QStringLiteral("Data/") + roll);
   if (!QDir().mkpath(originalFolder) || !QDir().mkpath(dataFolder)) {
@@ -89,7 +89,7 @@ std::optional<int> IPImporter::_importOne(const QString& file, const QString& ro
   photo.originalPath = original;
   photo.imagePath = original;
   photo.thumbnailPath = thumbnail;
-  const bool thumbnailWritten = IPWriteThumbnail(*image, thumbnail, error);
+  const bool thumbnailWritten = IPWriteThumbnail(image, thumbnail, error);
   const int id = thumbnailWritten ? _catalogue.addPhoto(photo) : 0;
   if (id == 0) {
     if (thumbnailWritten)

@@ -16,7 +16,8 @@ class IPImporter {
   QList<int> importFiles(const QStringList& files, QStringList* errors);
 
  private:
-  std::optional<int> _importOne(const QString& file, const QString& roll, QString* error);
+  std::optional<int> _importOne(const QString& file, const QImage& image, const QString& roll,
+                                QString* error);
   QString _freeName(const QString& folder, const QString& fileName) const;
 
   QDir _libraryFolder;
