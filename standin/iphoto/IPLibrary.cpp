@@ -60,6 +60,10 @@ std::unique_ptr<IPLibrary> IPLibrary::_open(const QString& path, bool mustBeNew,
     }
   }
   const QString catalogueFile = folder.filePath(kCatalogueName);
+  if (!isNew && QFileInfo::exists(catalogueFile) && !QFileInfo(catalogueFile).isWritable()) {
+    *error = QStringLiteral("the catalogue %1 cannot be written").arg(catalogueFile);
+    return nullptr;
+  }
   std::unique_ptr<IPCatalogue> catalogue =
       isNew ? IPCatalogue::create(catalogueFile, folder, error)
             : IPCatalogue::open(catalogueFile, folder, error);

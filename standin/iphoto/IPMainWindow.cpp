@@ -69,6 +69,16 @@ void IPMainWindow::_buildMenus() {
   QMenu* edit = menuBar()->addMenu(tr("&Photos"));
   edit->addAction(tr("&Rotate Clockwise"), QKeySequence(tr("Ctrl+R")), this,
                   &IPMainWindow::_rotateSelected);
+  QMenu* addToAlbum = edit->addMenu(tr("Add to &Album"));
+  connect(addToAlbum, &QMenu::aboutToShow, this, [this, addToAlbum] {
+    addToAlbum->clear();
+    for (const IPAlbum& album : _library.catalogue().albums())
+      addToAlbum->addAction(album.name, this, [this, id = album.id] {
+        const QList<int> ids = _grid->selectedPhotoIds();
+        if (!ids.isEmpty()) _report(_library.addToAlbum(id, ids));
+      });
+    if (addToAlbum->isEmpty()) addToAlbum->addAction(tr("No albums"))->setEnabled(false);
+  });
   edit->addAction(tr("Move to &Trash"), QKeySequence::Delete, this,
                   [this] { _moveSelectedToTrash(true); });
   edit->addAction(tr("&Put Back from Trash"), QKeySequence(tr("Ctrl+Shift+B")), this,
@@ -200,7 +210,10 @@ void IPMainWindow::_rotateSelected() {
 
 void IPMainWindow::_moveSelectedToTrash(bool inTrash) {
   const QList<int> ids = _grid->selectedPhotoIds();
-  if (!ids.isEmpty()) _report(_library.moveToTrash(ids, inTrash));
+  if (ids.isEmpty()) return;
+  // Let go of the photos first: a selection that follows them would pull the view along.
+  _grid->clearSelection();
+  _report(_library.moveToTrash(ids, inTrash));
 }
 
 void IPMainWindow::_assignKeyword(const QString& name, bool assign) {

@@ -41,6 +41,11 @@ IPThumbnailGrid::IPThumbnailGrid(QWidget* parent) : QListWidget(parent) {
   setUniformItemSizes(true);
   setWordWrap(true);
   setSpacing(6);
+  // A selected tile shows a frame round the picture, not only a coloured name.
+  setStyleSheet(QStringLiteral(
+      "QListView::item { border: 3px solid transparent; border-radius: 6px; padding: 4px; }"
+      "QListView::item:selected { border-color: palette(highlight); background: transparent;"
+      " color: palette(text); }"));
   connect(this, &QListWidget::itemSelectionChanged, this, [this] {
     if (!_quiet) emit photoSelectionChanged();
   });

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <cstdio>
 
 namespace {
@@ -30,13 +31,23 @@ int _import(IPLibrary& library, const QStringList& files) {
   return errors.isEmpty() ? kExitOK : kExitImportFailed;
 }
 
-// Claims the bus name last, so that a client that sees it can be served at once.
-bool _serve(IPScriptingService& service) {
+// Checked before the library is opened, so that a second instance touches nothing.
+bool _busIsFree() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     _say(QStringLiteral("no D-Bus session bus: %1").arg(bus.lastError().message()));
     return false;
   }
+  if (bus.interface()->isServiceRegistered(kIPServiceName).value()) {
+    _say(QStringLiteral("%1 is already running on this bus").arg(kIPServiceName));
+    return false;
+  }
+  return true;
+}
+
+// Claims the bus name last, so that a client that sees it can be served at once.
+bool _serve(IPScriptingService& service) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
   new IPScriptingAdaptor(&service);
   if (!bus.registerObject(kIPObjectPath, &service)) {
     _say(QStringLiteral("cannot publish %1 on the bus").arg(kIPObjectPath));
@@ -77,8 +88,13 @@ int main(int argc, char** argv) {
     }
     return kExitOK;
   }
-  const QString libraryPath =
-      commandLine->libraryPath.isEmpty() ? IPDefaultLibraryPath() : commandLine->libraryPath;
+  const bool batch = commandLine->isBatch();
+  if (!batch && !_busIsFree()) return kExitNoBus;
+  QString libraryPath = commandLine->libraryPath;
+  if (libraryPath.isEmpty()) {
+    libraryPath = IPDefaultLibraryPath();
+    QDir().mkpath(libraryPath);  // a first start from the desktop has no Pictures folder yet
+  }
   std::unique_ptr<IPLibrary> library = IPLibrary::openOrCreate(libraryPath, &error);
   if (!library) {
     _say(QStringLiteral("cannot open the library: %1").arg(error));
