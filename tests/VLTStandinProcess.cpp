@@ -1,6 +1,6 @@
 #include "VLTStandinProcess.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
@@ -24,7 +24,8 @@ void VLTEnsureQtApplication() {
   static int argc = 1;
   static char name[] = "vlt_tests_standin";
   static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // lives until the test program ends
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QApplication(argc, argv);  // lives until the test program ends; the window tests need it
   IPRegisterObjectSpecifierTypes();
 }
 

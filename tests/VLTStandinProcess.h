@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <memory>
 
-// Makes sure a QCoreApplication exists (the bus, QProcess and the SQL driver need one).
+// Makes sure a QApplication exists (the bus, QProcess, the SQL driver and the window need one).
 void VLTEnsureQtApplication();
 
 struct VLTStandinOutcome {

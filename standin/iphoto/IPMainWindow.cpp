@@ -36,6 +36,7 @@ IPMainWindow::IPMainWindow(IPLibrary& library, IPSelection& selection, QWidget* 
   resize(1100, 700);
 
   connect(_sources, &IPSourceList::sourceChanged, this, [this] {
+    _grid->selectPhotos({});  // a click on a source starts with no photo selected
     _showSource();
     _selectionFromView();
   });
