@@ -23,9 +23,29 @@ void _say(const QString& message) {
   std::fprintf(stderr, "iphoto-standin: %s\n", qPrintable(message));
 }
 
-int _import(IPLibrary& library, const QStringList& files) {
+std::unique_ptr<IPLibrary> _openLibrary(QString path) {
+  if (path.isEmpty()) {
+    path = IPDefaultLibraryPath();
+    QDir().mkpath(path);  // a first start from the desktop may have no Pictures folder yet
+  }
+  QString error;
+  std::unique_ptr<IPLibrary> library = IPLibrary::openOrCreate(path, &error);
+  if (!library) _say(QStringLiteral("cannot open the library: %1").arg(error));
+  return library;
+}
+
+int _createSample(const QString& path) {
+  QString error;
+  if (IPCreateSampleLibrary(path, &error)) return kExitOK;
+  _say(QStringLiteral("cannot create the sample library: %1").arg(error));
+  return kExitNoLibrary;
+}
+
+int _import(const QString& libraryPath, const QStringList& files) {
+  const std::unique_ptr<IPLibrary> library = _openLibrary(libraryPath);
+  if (!library) return kExitNoLibrary;
   QStringList errors;
-  const QList<int> ids = library.importFiles(files, &errors);
+  const QList<int> ids = library->importFiles(files, &errors);
   for (const QString& error : errors) _say(error);
   std::fprintf(stdout, "imported %d of %d file(s)\n", int(ids.size()), int(files.size()));
   return errors.isEmpty() ? kExitOK : kExitImportFailed;
@@ -62,6 +82,23 @@ bool _serve(IPScriptingService& service) {
   return true;
 }
 
+int _runWindow(QApplication& application, const QString& libraryPath) {
+  if (!_busIsFree()) return kExitNoBus;
+  const std::unique_ptr<IPLibrary> library = _openLibrary(libraryPath);
+  if (!library) return kExitNoLibrary;
+  IPRegisterObjectSpecifierTypes();
+  IPSelection selection(*library);
+  IPMainWindow window(*library, selection);
+  IPScriptingService service(*library, selection);
+  QObject::connect(&service, &IPScriptingService::quitRequested, &application,
+                   &QApplication::quit);
+  window.show();
+  if (!_serve(service)) return kExitNoBus;
+  const int result = application.exec();
+  QDBusConnection::sessionBus().unregisterService(kIPServiceName);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,36 +118,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("iPhoto"));
   QApplication::setOrganizationDomain(QStringLiteral("apple.com"));
 
-  if (!commandLine->samplePath.isEmpty()) {
-    if (!IPCreateSampleLibrary(commandLine->samplePath, &error)) {
-      _say(QStringLiteral("cannot create the sample library: %1").arg(error));
-      return kExitNoLibrary;
-    }
-    return kExitOK;
-  }
-  const bool batch = commandLine->isBatch();
-  if (!batch && !_busIsFree()) return kExitNoBus;
-  QString libraryPath = commandLine->libraryPath;
-  if (libraryPath.isEmpty()) {
-    libraryPath = IPDefaultLibraryPath();
-    QDir().mkpath(libraryPath);  // a first start from the desktop has no Pictures folder yet
-  }
-  std::unique_ptr<IPLibrary> library = IPLibrary::openOrCreate(libraryPath, &error);
-  if (!library) {
-    _say(QStringLiteral("cannot open the library: %1").arg(error));
-    return kExitNoLibrary;
-  }
-  if (!commandLine->importFiles.isEmpty()) return _import(*library, commandLine->importFiles);
-
-  IPRegisterObjectSpecifierTypes();
-  IPSelection selection(*library);
-  IPMainWindow window(*library, selection);
-  IPScriptingService service(*library, selection);
-  QObject::connect(&service, &IPScriptingService::quitRequested, &application,
-                   &QApplication::quit);
-  window.show();
-  if (!_serve(service)) return kExitNoBus;
-  const int result = application.exec();
-  QDBusConnection::sessionBus().unregisterService(kIPServiceName);
-  return result;
+  if (!commandLine->samplePath.isEmpty()) return _createSample(commandLine->samplePath);
+  if (!commandLine->importFiles.isEmpty())
+    return _import(commandLine->libraryPath, commandLine->importFiles);
+  return _runWindow(application, commandLine->libraryPath);
 }
