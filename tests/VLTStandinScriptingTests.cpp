@@ -99,12 +99,18 @@ TEST_F(StandinScripting, SelectionHoldsPhotosInOrderAnAlbumOrNothing) {
   EXPECT_TRUE(_proxy().GetSelection().value().isEmpty());
 }
 
-TEST_F(StandinScripting, SelectOfAMissingPhotoIsAnErrorAndKeepsTheSelection) {
+TEST_F(StandinScripting, MissingObjectsAreErrorsAndNeverReachTheSelection) {
   ASSERT_FALSE(_proxy().Select(_id("Harbour")).isError());
-  QDBusPendingReply<> reply = _proxy().Select(999);
-  reply.waitForFinished();
-  EXPECT_EQ(reply.error().name(), "com.apple.iPhoto.Error.NoSuchObject");
+  QDBusPendingReply<> select = _proxy().Select(999);
+  select.waitForFinished();
+  EXPECT_EQ(select.error().name(), "com.apple.iPhoto.Error.NoSuchObject");
   EXPECT_EQ(_proxy().GetSelection().value(), IPObjectSpecifierList{_photo(_id("Harbour"))});
+
+  QDBusPendingReply<> set = _proxy().SetSelection(
+      {_photo(_id("Meadow")), _album(999), {"IPhotoFolder", 1}, _photo(_id("Meadow"))});
+  set.waitForFinished();
+  EXPECT_EQ(set.error().name(), "com.apple.iPhoto.Error.NoSuchObject");
+  EXPECT_EQ(_proxy().GetSelection().value(), IPObjectSpecifierList{_photo(_id("Meadow"))});
 }
 
 TEST_F(StandinScripting, SelectionSurvivesARestart) {

@@ -13,22 +13,22 @@ IPScriptResult IPScriptInterpreter::run(const QString& text) {
   return _run(std::get<IPScriptStatement>(parsed));
 }
 
-std::optional<QList<int>> IPScriptInterpreter::_photoIds(const IPPhotoSetSpec& set,
+std::optional<QList<int>> IPScriptInterpreter::_photoIds(const IPPhotoQuery& set,
                                                          QString* error) const {
   const IPCatalogue& catalogue = _library.catalogue();
   QList<int> candidates;
   switch (set.source) {
-    case IPPhotoSetSpec::Source::AllPhotos:
+    case IPPhotoQuery::Source::AllPhotos:
       for (const IPPhoto& photo : catalogue.photos()) candidates.append(photo.id);
       break;
-    case IPPhotoSetSpec::Source::TrashAlbum:
+    case IPPhotoQuery::Source::TrashAlbum:
       for (const IPPhoto& photo : catalogue.photos())
         if (photo.inTrash) candidates.append(photo.id);
       break;
-    case IPPhotoSetSpec::Source::Selection:
+    case IPPhotoQuery::Source::Selection:
       candidates = _selection.photoIds();
       break;
-    case IPPhotoSetSpec::Source::NamedAlbum: {
+    case IPPhotoQuery::Source::NamedAlbum: {
       const std::optional<IPAlbum> album = catalogue.albumNamed(set.albumName);
       if (!album) {
         *error = QStringLiteral("Can't get album \"%1\".").arg(set.albumName);

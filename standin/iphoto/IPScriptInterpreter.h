@@ -25,7 +25,7 @@ class IPScriptInterpreter {
 
  private:
   IPScriptResult _run(const IPScriptStatement& statement);
-  std::optional<QList<int>> _photoIds(const IPPhotoSetSpec& set, QString* error) const;
+  std::optional<QList<int>> _photoIds(const IPPhotoQuery& set, QString* error) const;
 
   IPLibrary& _library;
   IPSelection& _selection;

@@ -10,44 +10,76 @@ struct Token {
   QString text;
 };
 
-// Splits the text into words, quoted strings and parentheses; nullopt names the fault.
-std::optional<QList<Token>> _tokenize(const QString& text, QString* error) {
-  QList<Token> tokens;
-  qsizetype i = 0;
-  while (i < text.size()) {
-    const QChar c = text[i];
-    if (c.isSpace()) {
-      ++i;
-    } else if (c == QLatin1Char('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char('-')) {
-      while (i < text.size() && text[i] != QLatin1Char('\n')) ++i;
-    } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
-      tokens.append({c == QLatin1Char('(') ? Token::Kind::Open : Token::Kind::Close, QString(c)});
-      ++i;
-    } else if (c == QLatin1Char('"')) {
-      QString value;
-      ++i;
-      while (i < text.size() && text[i] != QLatin1Char('"')) {
-        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) ++i;
-        value += text[i++];
-      }
-      if (i >= text.size()) {
-        *error = QStringLiteral("Expected \"\"\" but found end of script.");
+// Splits the text into words (lower-cased), quoted strings and parentheses.
+class Tokenizer {
+ public:
+  explicit Tokenizer(const QString& text) : _text(text) {}
+
+  // nullopt when the text holds something no statement can; error() names it.
+  std::optional<QList<Token>> tokens() {
+    QList<Token> tokens;
+    while (_skipBlanksAndComments()) {
+      const QChar c = _text[_i];
+      if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+        tokens.append({c == QLatin1Char('(') ? Token::Kind::Open : Token::Kind::Close, QString(c)});
+        ++_i;
+      } else if (c == QLatin1Char('"')) {
+        std::optional<QString> value = _quoted();
+        if (!value) return std::nullopt;
+        tokens.append({Token::Kind::String, *value});
+      } else if (c.isLetter()) {
+        tokens.append({Token::Kind::Word, _word()});
+      } else {
+        _error = QStringLiteral("Unknown token \"%1\".").arg(c);
         return std::nullopt;
       }
-      ++i;
-      tokens.append({Token::Kind::String, value});
-    } else if (c.isLetter()) {
-      const qsizetype start = i;
-      while (i < text.size() && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_'))) ++i;
-      tokens.append({Token::Kind::Word, text.mid(start, i - start).toLower()});
-    } else {
-      *error = QStringLiteral("Unknown token \"%1\".").arg(c);
+    }
+    tokens.append({Token::Kind::End, QString()});
+    return tokens;
+  }
+
+  QString error() const { return _error; }
+
+ private:
+  // Answers whether anything is left.
+  bool _skipBlanksAndComments() {
+    while (_i < _text.size()) {
+      if (_text[_i].isSpace()) {
+        ++_i;
+      } else if (_text.mid(_i, 2) == QLatin1String("--")) {
+        while (_i < _text.size() && _text[_i] != QLatin1Char('\n')) ++_i;
+      } else {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::optional<QString> _quoted() {
+    QString value;
+    for (++_i; _i < _text.size() && _text[_i] != QLatin1Char('"'); ++_i) {
+      if (_text[_i] == QLatin1Char('\\') && _i + 1 < _text.size()) ++_i;
+      value += _text[_i];
+    }
+    if (_i >= _text.size()) {
+      _error = QStringLiteral("Expected \"\"\" but found end of script.");
       return std::nullopt;
     }
+    ++_i;
+    return value;
   }
-  tokens.append({Token::Kind::End, QString()});
-  return tokens;
-}
+
+  QString _word() {
+    const qsizetype start = _i;
+    while (_i < _text.size() && (_text[_i].isLetterOrNumber() || _text[_i] == QLatin1Char('_')))
+      ++_i;
+    return _text.mid(start, _i - start).toLower();
+  }
+
+  const QString& _text;
+  qsizetype _i = 0;
+  QString _error;
+};
 
 class Parser {
  public:
@@ -93,22 +125,22 @@ class Parser {
       const bool assign = statement.verb == IPScriptStatement::Verb::AssignKeyword;
       if (!_expectWords({assign ? "to" : "from"})) return std::nullopt;
     }
-    const std::optional<IPPhotoSetSpec> photos = _photoSet();
+    const std::optional<IPPhotoQuery> photos = _photoSet();
     if (!photos) return std::nullopt;
     statement.photos = *photos;
     return statement;
   }
 
-  std::optional<IPPhotoSetSpec> _photoSet() {
+  std::optional<IPPhotoQuery> _photoSet() {
     if (_peek().kind == Token::Kind::Open) {
       ++_position;
-      std::optional<IPPhotoSetSpec> inner = _photoSet();
+      std::optional<IPPhotoQuery> inner = _photoSet();
       if (!inner) return std::nullopt;
       if (_peek().kind != Token::Kind::Close) return _fail(_expected("\")\""));
       ++_position;
       return inner;
     }
-    IPPhotoSetSpec set;
+    IPPhotoQuery set;
     if (!_expectWords({"photos"})) return std::nullopt;
     if (_acceptWord("of") && !_source(&set)) return std::nullopt;
     if (_acceptWord("whose")) {
@@ -120,19 +152,19 @@ class Parser {
     return set;
   }
 
-  bool _source(IPPhotoSetSpec* set) {
+  bool _source(IPPhotoQuery* set) {
     if (_acceptWord("selection")) {
-      set->source = IPPhotoSetSpec::Source::Selection;
+      set->source = IPPhotoQuery::Source::Selection;
       return true;
     }
     if (_acceptWord("trash")) {
-      set->source = IPPhotoSetSpec::Source::TrashAlbum;
+      set->source = IPPhotoQuery::Source::TrashAlbum;
       return _expectWords({"album"});
     }
     if (_acceptWord("album")) {
       const std::optional<QString> name = _string();
       if (!name) return false;
-      set->source = IPPhotoSetSpec::Source::NamedAlbum;
+      set->source = IPPhotoQuery::Source::NamedAlbum;
       set->albumName = *name;
       return true;
     }
@@ -176,7 +208,7 @@ class Parser {
   }
 
   std::nullopt_t _fail(const QString& message) {
-    if (_error.isEmpty()) _error = QStringLiteral("Syntax error: ") + message;
+    if (_error.isEmpty()) _error = message;
     return std::nullopt;
   }
 
@@ -188,9 +220,9 @@ class Parser {
 }  // namespace
 
 std::variant<IPScriptStatement, IPScriptSyntaxError> IPParseScript(const QString& text) {
-  QString error;
-  std::optional<QList<Token>> tokens = _tokenize(text, &error);
-  if (!tokens) return IPScriptSyntaxError{QStringLiteral("Syntax error: ") + error};
+  Tokenizer tokenizer(text);
+  std::optional<QList<Token>> tokens = tokenizer.tokens();
+  if (!tokens) return IPScriptSyntaxError{tokenizer.error()};
   Parser parser(std::move(*tokens));
   std::optional<IPScriptStatement> statement = parser.script();
   if (!statement) return IPScriptSyntaxError{parser.error()};

@@ -14,7 +14,7 @@
 #include <optional>
 #include <variant>
 
-struct IPPhotoSetSpec {
+struct IPPhotoQuery {
   enum class Source { AllPhotos, TrashAlbum, Selection, NamedAlbum };
   Source source = Source::AllPhotos;
   QString albumName;                     // for NamedAlbum
@@ -25,7 +25,7 @@ struct IPScriptStatement {
   enum class Verb { Count, AssignKeyword, RemoveKeyword, Reload };
   Verb verb = Verb::Count;
   QString keyword;  // for AssignKeyword and RemoveKeyword
-  IPPhotoSetSpec photos;
+  IPPhotoQuery photos;
 };
 
 struct IPScriptSyntaxError {

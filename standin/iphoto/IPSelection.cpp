@@ -6,14 +6,16 @@ IPSelection::IPSelection(IPLibrary& library) : _library(library) {
   _objects = _existing(library.catalogue().storedSelection());
 }
 
+bool IPSelection::_exists(const IPObjectSpecifier& object) const {
+  const IPCatalogue& catalogue = _library.catalogue();
+  return (object.isPhoto() && catalogue.photo(object.id)) ||
+         (object.isAlbum() && catalogue.album(object.id));
+}
+
 IPObjectSpecifierList IPSelection::_existing(const IPObjectSpecifierList& objects) const {
   IPObjectSpecifierList existing;
-  const IPCatalogue& catalogue = _library.catalogue();
-  for (const IPObjectSpecifier& object : objects) {
-    const bool exists = (object.isPhoto() && catalogue.photo(object.id)) ||
-                        (object.isAlbum() && catalogue.album(object.id));
-    if (exists && !existing.contains(object)) existing.append(object);
-  }
+  for (const IPObjectSpecifier& object : objects)
+    if (_exists(object) && !existing.contains(object)) existing.append(object);
   return existing;
 }
 
@@ -24,7 +26,8 @@ bool IPSelection::set(const IPObjectSpecifierList& objects) {
     _library.storeSelection(_objects);
     emit changed();
   }
-  return existing.size() == objects.size();
+  return std::all_of(objects.begin(), objects.end(),
+                     [this](const IPObjectSpecifier& object) { return _exists(object); });
 }
 
 QList<int> IPSelection::photoIds() const {

@@ -15,7 +15,7 @@ class IPSelection : public QObject {
   explicit IPSelection(IPLibrary& library);
 
   const IPObjectSpecifierList& objects() const { return _objects; }
-  // Objects that do not exist are dropped. Answers false when any was dropped.
+  // Objects that do not exist, and repeats, are dropped. Answers false when any did not exist.
   bool set(const IPObjectSpecifierList& objects);
 
   // The photos the selection stands for: a selected album's photos when the first object is an
@@ -26,6 +26,7 @@ class IPSelection : public QObject {
   void changed();
 
  private:
+  bool _exists(const IPObjectSpecifier& object) const;
   IPObjectSpecifierList _existing(const IPObjectSpecifierList& objects) const;
 
   IPLibrary& _library;
