@@ -1,0 +1,23 @@
+// The command line:
+//   iphoto-standin [--library PATH]            open (or create) the library and show the window
+//   iphoto-standin --library PATH --import FILE...   import the files, then exit
+//   iphoto-standin --create-sample PATH        make a sample library, then exit
+// Exit status: 0 done, 1 some files not imported, 2 the library cannot be opened or made,
+// 3 no session bus or the application already runs on it, 64 bad usage.
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+struct IPCommandLine {
+  QString libraryPath;  // empty: the default library
+  QStringList importFiles;
+  QString samplePath;
+  bool isBatch() const { return !importFiles.isEmpty() || !samplePath.isEmpty(); }
+};
+
+// Parses the arguments after the program name; nullopt with a message on bad usage.
+std::optional<IPCommandLine> IPParseCommandLine(const QStringList& arguments, QString* error);
+
+QString IPDefaultLibraryPath();
+QString IPUsage();
