@@ -7,21 +7,49 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-const QString IPLibrary::kFolderName = QStringLiteral("iPhoto Library");
-
 namespace {
+// Paths inside the library contain "/iPhoto Library/": callers look for that segment.
+const QString kFolderName = QStringLiteral("iPhoto Library");
 const QString kCatalogueName = QStringLiteral("Library.sqlite");
 const QStringList kSubfolders = {"Originals", "Modified", "Data"};
-}  // namespace
 
-IPLibrary::IPLibrary(const QDir& folder, std::unique_ptr<IPCatalogue> catalogue)
-    : _folder(folder), _catalogue(std::move(catalogue)) {}
-
-QString IPLibrary::libraryFolderPath(const QString& path) {
+QString _libraryFolderPath(const QString& path) {
   const QFileInfo info(path);
   if (info.fileName() == kFolderName) return info.absoluteFilePath();
   return QDir(info.absoluteFilePath()).filePath(kFolderName);
 }
+
+// The folder that holds the library must exist; the library folder, when there, must be usable.
+bool _isUsableFolder(const QDir& folder, QString* error) {
+  const QFileInfo parent(QFileInfo(folder.absolutePath()).absolutePath());
+  if (!parent.isDir()) {
+    *error = QStringLiteral("the folder %1 does not exist").arg(parent.absoluteFilePath());
+    return false;
+  }
+  const QFileInfo info(folder.absolutePath());
+  if (info.exists() &&
+      (!info.isDir() || !info.isReadable() || !info.isWritable() || !info.isExecutable())) {
+    *error = QStringLiteral("the library folder %1 cannot be read and written")
+                 .arg(folder.absolutePath());
+    return false;
+  }
+  return true;
+}
+
+bool _makeSubfolders(const QDir& folder, QString* error) {
+  for (const QString& subfolder : kSubfolders) {
+    if (!folder.mkpath(subfolder)) {
+      *error = QStringLiteral("cannot create the library folder %1").arg(folder.filePath(subfolder));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+IPLibrary::IPLibrary(const QDir& folder, std::unique_ptr<IPCatalogue> catalogue)
+    : _folder(folder), _catalogue(std::move(catalogue)) {}
 
 std::unique_ptr<IPLibrary> IPLibrary::openOrCreate(const QString& path, QString* error) {
   return _open(path, false, error);
@@ -32,41 +60,24 @@ std::unique_ptr<IPLibrary> IPLibrary::createNew(const QString& path, QString* er
 }
 
 std::unique_ptr<IPLibrary> IPLibrary::_open(const QString& path, bool mustBeNew, QString* error) {
-  const QString folderPath = libraryFolderPath(path);
-  const QFileInfo parent(QFileInfo(folderPath).absolutePath());
-  if (!parent.isDir()) {
-    *error = QStringLiteral("the folder %1 does not exist").arg(parent.absoluteFilePath());
-    return nullptr;
-  }
-  QDir folder(folderPath);
-  const QFileInfo folderInfo(folderPath);
-  if (folderInfo.exists() && (!folderInfo.isDir() || !folderInfo.isReadable() ||
-                              !folderInfo.isWritable() || !folderInfo.isExecutable())) {
-    *error = QStringLiteral("the library folder %1 cannot be read and written").arg(folderPath);
-    return nullptr;
-  }
-  const bool isNew =
-      !folderInfo.exists() || folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  const QDir folder(_libraryFolderPath(path));
+  if (!_isUsableFolder(folder, error)) return nullptr;
+  const bool isNew = !folder.exists() || folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                         QDir::Hidden);
   if (!isNew && mustBeNew) {
-    *error = QStringLiteral("a library already exists at %1; it was left untouched").arg(folderPath);
+    *error = QStringLiteral("a library already exists at %1; it was left untouched")
+                 .arg(folder.absolutePath());
     return nullptr;
   }
-  if (isNew) {
-    for (const QString& subfolder : kSubfolders) {
-      if (!folder.mkpath(subfolder)) {
-        *error = QStringLiteral("cannot create the library folder %1").arg(folder.filePath(subfolder));
-        return nullptr;
-      }
-    }
-  }
+  if (isNew && !_makeSubfolders(folder, error)) return nullptr;
   const QString catalogueFile = folder.filePath(kCatalogueName);
   if (!isNew && QFileInfo::exists(catalogueFile) && !QFileInfo(catalogueFile).isWritable()) {
     *error = QStringLiteral("the catalogue %1 cannot be written").arg(catalogueFile);
     return nullptr;
   }
-  std::unique_ptr<IPCatalogue> catalogue =
-      isNew ? IPCatalogue::create(catalogueFile, folder, error)
-            : IPCatalogue::open(catalogueFile, folder, error);
+  std::unique_ptr<IPCatalogue> catalogue = isNew
+                                               ? IPCatalogue::create(catalogueFile, folder, error)
+                                               : IPCatalogue::open(catalogueFile, folder, error);
   if (!catalogue) return nullptr;
   return std::unique_ptr<IPLibrary>(new IPLibrary(folder, std::move(catalogue)));
 }

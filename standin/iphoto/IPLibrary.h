@@ -12,17 +12,13 @@
 class IPLibrary : public QObject {
   Q_OBJECT
  public:
-  static const QString kFolderName;  // "iPhoto Library"
-
   // `path` is the library folder itself or the folder that holds it; that folder must exist.
   // An absent or empty library folder is created; anything else must be a library.
   static std::unique_ptr<IPLibrary> openOrCreate(const QString& path, QString* error);
   // Like openOrCreate, but refuses to open a library that already exists.
   static std::unique_ptr<IPLibrary> createNew(const QString& path, QString* error);
-  static QString libraryFolderPath(const QString& path);
 
   const QDir& folder() const { return _folder; }
-  QString folderPath(const QString& subfolder) const { return _folder.filePath(subfolder); }
   const IPCatalogue& catalogue() const { return *_catalogue; }
 
   // Changes. Each answers false with lastError() set when nothing was changed.
@@ -34,8 +30,8 @@ class IPLibrary : public QObject {
   bool moveToTrash(const QList<int>& photoIds, bool inTrash);
   int createAlbum(const QString& name, const QList<int>& photoIds);
   bool addToAlbum(int albumId, const QList<int>& photoIds);
-  bool writeFaceThumbnails(int photoId, const QList<QRect>& faces);
-  bool storeSelection(const IPObjectSpecifierList& objects);
+  bool writeFaceThumbnails(int photoId, const QList<QRect>& faces);  // from the shown version
+  bool storeSelection(const IPObjectSpecifierList& objects);  // kept for the next start
 
   // Asks every view to read the photos' files and thumbnails again.
   void reloadPhotos(const QList<int>& photoIds);
