@@ -89,6 +89,35 @@ std::vector<VLTImage> _decodeAll(const fs::path& path) {
   return images;
 }
 
+// A GIF of black pixels, written by hand (Qt writes no GIF). The LZW stream clears its table
+// after every two pixels, so every code stays 3 bits wide.
+Bytes _blackGif(std::uint16_t width, std::uint16_t height) {
+  Bytes gif = {'G', 'I', 'F', '8', '9', 'a', static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
+               static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), 0x80, 0, 0,
+               0, 0, 0, 255, 255, 255,
+               0x2C, 0, 0, 0, 0, static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
+               static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), 0, 2};
+  std::vector<int> codes;
+  for (std::size_t pixel = 0; pixel < std::size_t{width} * height; pixel += 2) codes.insert(codes.end(), {4, 0, 0});
+  codes.push_back(5);
+  Bytes data;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const int code : codes) {
+    bits |= static_cast<std::uint32_t>(code) << count;
+    for (count += 3; count >= 8; count -= 8, bits >>= 8) data.push_back(static_cast<std::uint8_t>(bits));
+  }
+  if (count > 0) data.push_back(static_cast<std::uint8_t>(bits));
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::size_t block = std::min<std::size_t>(255, data.size() - at);
+    gif.push_back(static_cast<std::uint8_t>(block));
+    gif.insert(gif.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at + block));
+  }
+  gif.insert(gif.end(), {0, 0x3B});
+  return gif;
+}
+
 bool _hasCustomIcon(const fs::path& path) {
   VLTFinderInfo info{};
   return !VLTGetFinderInfo(path, info) && (VLTFinderInfoGetFlags(info) & kVLTFinderFlagHasCustomIcon);
@@ -283,14 +312,15 @@ TEST_F(VLTProcessingUnitTest, BitmapPathStopsWithoutWritingWhatItCannotWrite) {
   EXPECT_EQ(_runOnce(folder / "noise.bmp", folder / "out.bmp", kVLTOperationEncrypt), kVLTResultGenericError);
   EXPECT_FALSE(fs::exists(folder / "out.bmp"));
 
-  // GIF: readable, but the platform has no GIF writer. A 2x1 frame written by hand.
-  const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
-                     0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
+  // GIF: its pixels seal well, but the platform has no GIF writer, so nothing can be written.
+  const Bytes gif = _blackGif(32, 32);
   VLTWriteFileBytes(folder / "a.gif", gif);
+  ASSERT_EQ(_decodeAll(folder / "a.gif").size(), 1u);
+  ASSERT_EQ(_decodeAll(folder / "a.gif")[0].pixels, Bytes(32 * 32 * 3, 0));
   EXPECT_EQ(_runOnce(folder / "a.gif", folder / "out.gif", kVLTOperationEncrypt), kVLTResultGenericError);
   EXPECT_FALSE(fs::exists(folder / "out.gif"));
   EXPECT_EQ(VLTReadFileBytes(folder / "a.gif"), gif);
-  // Whatever the reason above, the writing step itself refuses a destination without a writer.
+  // The writing step refuses a destination without a writer, and one given nothing to write.
   const VLTImage image = _smoothImage(4, 4, VLTColorModel::gray);
   EXPECT_EQ(VLTWriteProcessedImages(nullptr, {std::make_shared<const VLTImage>(image)}, nullptr),
             kVLTResultGenericError);
