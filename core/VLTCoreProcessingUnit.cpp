@@ -5,6 +5,8 @@
 #include "VLTCoreCodecPath.h"
 #include "VLTImageSource.h"
 
+#include <algorithm>
+#include <map>
 #include <openssl/crypto.h>
 #include <optional>
 #include <string>
@@ -19,7 +21,9 @@ struct VLTProcessingUnit {
   std::vector<VLTImageRef> processedImages;
   // A restored file whose images become the processed images when first asked for.
   std::unique_ptr<VLTDeferredImages> pendingProcessedImages;
-  std::vector<VLTImageRef> injectedImages;  // null: a place without an image
+  // The injected-images list, kept sparse: a large index costs nothing for the places before it.
+  std::map<std::size_t, VLTImageRef> injectedImages;
+  std::size_t injectedLength = 0;  // places in the list, with and without an image
 
   ~VLTProcessingUnit() {
     if (password && !password->empty()) OPENSSL_cleanse(password->data(), password->size());
@@ -66,8 +70,9 @@ VLTResult _VLTRunBitmapPath(VLTProcessingUnit& unit) {
 VLTResult _VLTRunInject(VLTProcessingUnit& unit) {
   const VLTDecodedImageList* images = _VLTSourceImages(unit);
   if (!images) return kVLTResultGenericError;
-  for (std::size_t index = 0; index < images->images.size() && index < unit.injectedImages.size(); ++index) {
-    if (unit.injectedImages[index]) unit.processedImages.push_back(unit.injectedImages[index]);
+  for (const auto& [index, image] : unit.injectedImages) {
+    if (index >= images->images.size()) break;
+    unit.processedImages.push_back(image);
   }
   const bool withProperties = VLTInjectWritesImageProperties(_VLTSourceReader(unit).typeIdentifier());
   return VLTWriteProcessedImages(VLTAccessPointGetNativePoint(unit.destination).destination,
@@ -128,15 +133,10 @@ void VLTProcessingUnitInjectImageAtIndex(VLTProcessingUnit* unit, VLTImageRef im
                                          std::int32_t index) noexcept {
   if (!unit || !image || index < 0) return;
   try {
-    auto& injected = unit->injectedImages;
-    const auto at = static_cast<std::size_t>(index);
-    if (at == 0) {
-      injected.push_back(std::move(image));
-    } else {
-      if (at > injected.size()) injected.resize(at);
-      if (at == injected.size()) injected.push_back(std::move(image));
-      else injected[at] = std::move(image);
-    }
+    // Index 0 appends, whatever the list holds; a larger index pads the list up to it.
+    const std::size_t at = index == 0 ? unit->injectedLength : static_cast<std::size_t>(index);
+    unit->injectedImages[at] = std::move(image);
+    unit->injectedLength = std::max(unit->injectedLength, at + 1);
   } catch (...) {
     // No memory: the image is not stored, as for no image.
   }

@@ -391,6 +391,19 @@ TEST_F(VLTProcessingUnitTest, InjectWritesOnlyTheImagesGiven) {
   EXPECT_EQ(written[0].geometry, injected->geometry);
   EXPECT_EQ(written[0].pixels, injected->pixels);
 
+  // Index 0 appends whatever the list holds; a huge index costs nothing and, beyond the source's
+  // images, is never written.
+  const auto first = std::make_shared<const VLTImage>(_noiseImage(6, 5, VLTColorModel::rgb, 1));
+  const auto second = std::make_shared<const VLTImage>(_noiseImage(6, 5, VLTColorModel::rgb, 2));
+  _UnitRun appended(folder / "pages.tif", folder / "three.tif", kVLTOperationInject, nullptr);
+  VLTProcessingUnitInjectImageAtIndex(appended.unit.get(), first, 0);
+  VLTProcessingUnitInjectImageAtIndex(appended.unit.get(), second, 0);
+  VLTProcessingUnitInjectImageAtIndex(appended.unit.get(), injected, INT32_MAX);
+  VLTProcessingUnitInjectImageAtIndex(appended.unit.get(), injected, 3);
+  ASSERT_EQ(appended.run(), kVLTResultOK);
+  EXPECT_EQ(appended.processed(), (std::vector<const VLTImage*>{first.get(), second.get(), injected.get()}));
+  EXPECT_EQ(_decodeAll(folder / "three.tif").size(), 3u);
+
   // An index beyond the source's images is never written; with nothing to write, no success.
   _writeImages(folder / "one.png", kVLTTypePNG, {_noiseImage(3, 3, VLTColorModel::rgb, 1)});
   _UnitRun beyond(folder / "one.png", folder / "out.png", kVLTOperationInject, nullptr);
