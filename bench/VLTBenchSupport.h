@@ -28,3 +28,12 @@ std::size_t VLTBenchPeakMemory();
 // `baseline`, so an input the benchmark holds itself is not counted), over `inputBytes`.
 void VLTBenchReportPeakMemory(benchmark::State& state, std::size_t baseline, std::size_t inputBytes);
 std::size_t VLTBenchCurrentMemory();
+
+// A JPEG of `size` bytes (4000 x 3000 by its frame header): an EXIF segment with a small
+// thumbnail, tables, a scan header, then scan data up to the final FF D9. Compressible scan
+// data or noise, as entropy-coded data is. `dataStart` is where the scan data begins.
+struct VLTBenchJPEG {
+  std::vector<std::uint8_t> file;
+  std::size_t dataStart = 0;
+};
+VLTBenchJPEG VLTBenchMakeJPEG(std::size_t size, bool compressible);

@@ -16,67 +16,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr const char* kPassword = "benchmark password";
 
-void _append(Bytes& bytes, std::initializer_list<std::uint8_t> values) {
-  bytes.insert(bytes.end(), values);
-}
-
-// Entropy-coded data never holds a bare FF: each one is followed by a stuffed 00.
-Bytes _scanData(std::size_t size, bool compressible) {
-  Bytes data = compressible ? VLTBenchCompressibleBytes(size) : VLTBenchRandomBytes(size, 11);
-  for (std::size_t i = 0; i + 1 < data.size(); ++i)
-    if (data[i] == 0xFF) data[++i] = 0x00;
-  if (!data.empty() && data.back() == 0xFF) data.back() = 0xFE;
-  return data;
-}
-
-// An EXIF APP1 segment whose IFD1 points at a small thumbnail, so the scramble runs too.
-Bytes _exifSegment() {
-  const Bytes thumbnailScan = _scanData(8000, false);
-  Bytes body = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,  // TIFF header, IFD0 at 8
-                0, 0, 0, 0, 0, 14,                                      // IFD0: no entries, IFD1 at 14
-                0, 2,                                                   // IFD1: offset and length
-                0x02, 0x01, 0, 4, 0, 0, 0, 1, 0, 0, 0, 44,
-                0x02, 0x02, 0, 4, 0, 0, 0, 1};
-  const auto thumbnailLength = static_cast<std::uint32_t>(thumbnailScan.size() + 8);
-  for (const int shift : {24, 16, 8, 0}) body.push_back(static_cast<std::uint8_t>(thumbnailLength >> shift));
-  _append(body, {0, 0, 0, 0});
-  _append(body, {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02});  // the thumbnail: SOI, a bare scan header
-  body.insert(body.end(), thumbnailScan.begin(), thumbnailScan.end());
-  _append(body, {0xFF, 0xD9});
-  const auto length = static_cast<std::uint16_t>(body.size() + 2);
-  Bytes segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-  segment.insert(segment.end(), body.begin(), body.end());
-  return segment;
-}
-
-struct _Picture {
-  Bytes file;
-  std::size_t dataStart = 0;
-};
-
-// A JPEG of `size` bytes: EXIF, one quantization table, a baseline frame header, one Huffman
-// table, a scan header, then scan data up to the final FF D9.
-_Picture _jpeg(std::size_t size, bool compressible) {
-  _Picture picture;
-  Bytes& file = picture.file;
-  _append(file, {0xFF, 0xD8});
-  const Bytes exif = _exifSegment();
-  file.insert(file.end(), exif.begin(), exif.end());
-  _append(file, {0xFF, 0xDB, 0x00, 0x43, 0x00});
-  file.insert(file.end(), 64, 1);
-  _append(file, {0xFF, 0xC0, 0x00, 0x11, 8, 0x0F, 0xA0, 0x0B, 0xB8, 3,  // 4000 x 3000, 3 components
-                 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0});
-  _append(file, {0xFF, 0xC4, 0x00, 0x14, 0x00, 1});
-  file.insert(file.end(), 15, 0);
-  _append(file, {0x00});
-  _append(file, {0xFF, 0xDA, 0x00, 0x0C, 3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0});
-  picture.dataStart = file.size();
-  const Bytes scan = _scanData(size - file.size() - 2, compressible);
-  file.insert(file.end(), scan.begin(), scan.end());
-  _append(file, {0xFF, 0xD9});
-  return picture;
-}
-
 class _BenchFile {
  public:
   _BenchFile()
@@ -121,12 +60,12 @@ void _runCodec(benchmark::State& state, const Bytes& start, Codec codec) {
 }
 
 void BM_JPEGEncode(benchmark::State& state) {
-  const auto picture = _jpeg(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  const auto picture = VLTBenchMakeJPEG(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   _runCodec(state, picture.file, [](const char* path) { return VLTEncodeJPEGFileAtPath(path, kPassword); });
 }
 
 void BM_JPEGDecode(benchmark::State& state) {
-  const auto picture = _jpeg(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  const auto picture = VLTBenchMakeJPEG(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   _BenchFile sealer;
   sealer.write(picture.file);
   if (VLTEncodeJPEGFileAtPath(sealer.path(), kPassword) != kVLTResultOK) {
@@ -141,7 +80,7 @@ void BM_JPEGDecode(benchmark::State& state) {
 
 // The floor on the same data region: what sealing and unsealing the scan data costs at least.
 void BM_FloorSealForJPEG(benchmark::State& state) {
-  const auto picture = _jpeg(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  const auto picture = VLTBenchMakeJPEG(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   const std::span<const std::uint8_t> region(picture.file.data() + picture.dataStart,
                                              picture.file.size() - picture.dataStart - 2);
   for (auto _ : state) {
@@ -152,7 +91,7 @@ void BM_FloorSealForJPEG(benchmark::State& state) {
 }
 
 void BM_FloorUnsealForJPEG(benchmark::State& state) {
-  const auto picture = _jpeg(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  const auto picture = VLTBenchMakeJPEG(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   const std::span<const std::uint8_t> region(picture.file.data() + picture.dataStart,
                                              picture.file.size() - picture.dataStart - 2);
   const auto cipher = VLTBenchFloorSeal(region);
