@@ -4,6 +4,7 @@
 // scripting that marks photos as encrypted.
 #pragma once
 
+#include "VLTError.h"
 #include "VLTTypes.h"
 
 #include <QObject>
@@ -60,8 +61,18 @@ class VLTiPhotoCommunicator : public QObject {
   std::int32_t numberOfEncryptedPictures();
   std::int32_t numberOfEncryptedPicturesInMultiSelection();
 
+  // The workflows: encrypt or decrypt every photo of the library's current selection. 0 on
+  // success; otherwise a status, with the error to show stored in `error` when given.
+  std::int32_t doEncryptCurrentSelectionWithPassword(const QString& password, const QString& hint,
+                                                     VLTError* error);
+  std::int32_t doDecryptCurrentSelectionWithPassword(const QString& password, VLTError* error);
+
   // The library application's scripting object.
   VLTSBApplication& application() { return *_application; }
+
+ signals:
+  // A workflow starts on photo `index` (from 0) of `count`, named `name`.
+  void workflowProgress(int index, int count, const QString& name);
 
  private slots:
   void _applicationDidLaunch(const QString& bundleIdentifier, const QString& processIdentifier);
