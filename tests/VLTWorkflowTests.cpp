@@ -259,6 +259,59 @@ TEST_F(VLTWorkflowTest, AnEditedVersionThatCannotBeSealedLeavesTheWholePhotoAlon
   EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
 }
 
+TEST_F(VLTWorkflowTest, AnEditedVersionThatCannotBeRestoredLeavesTheWholePhotoSealed) {
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const PhotoFiles files = filesOf(sunset);
+  selectPhotos({sunset});
+  ASSERT_EQ(encrypt(), 0);
+  // The edited version loses its payload: it cannot be restored, so neither file may be.
+  Bytes edited = VLTReadFileBytes(files.image);
+  const std::string magic = "XTLV";
+  std::fill(std::search(edited.begin(), edited.end(), magic.begin(), magic.end()), edited.end() - 2, 0);
+  VLTWriteFileBytes(files.image, edited);
+  const auto before = files.snapshot();
+  const auto history = VLTLogManager::sharedLogger().logs().size();
+
+  EXPECT_NE(decrypt(), 0);
+  EXPECT_EQ(files.snapshot(), before) << "original, edited version and thumbnails as they were";
+  EXPECT_TRUE(hasKeyword(sunset));
+  EXPECT_EQ(VLTLogManager::sharedLogger().logs().size(), history);
+}
+
+TEST_F(VLTWorkflowTest, FaceThumbnailsStopAtTheFirstGapAndFailuresAreListedOnce) {
+  const int portrait = photoNamed(QStringLiteral("Portrait"));
+  const PhotoFiles files = filesOf(portrait);
+  // Faces 0, 1 and 3: the loop stops at the missing 2, so 3 stays clear.
+  const fs::path third = files.thumbnail.parent_path() /
+                         (files.thumbnail.stem().string() + "_face3" + files.thumbnail.extension().string());
+  fs::copy_file(files.faces[0], third);
+  const Bytes thirdBefore = VLTReadFileBytes(third);
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  selectPhotos({portrait, harbour});
+  ASSERT_EQ(encrypt(), 0);
+  EXPECT_TRUE(contains(VLTReadFileBytes(files.faces[1]), "VLTX"));
+  EXPECT_EQ(VLTReadFileBytes(third), thirdBefore);
+
+  // Sealing both again: each fails, and the photo list names each once, ending with a period.
+  EXPECT_EQ(encrypt(), 2349);
+  const QString message = _error.localizedRecoverySuggestion;
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Please try to process once at a time one of following photo: ")));
+  EXPECT_TRUE(message.endsWith(QLatin1Char('.')));
+  EXPECT_EQ(message.count(QLatin1Char(',')), 1);
+}
+
+TEST_F(VLTWorkflowTest, BackupsOffLeaveNoCopy) {
+  _defaults->setObject(kVLTDefaultsBackupCopy, false);
+  const int meadow = photoNamed(QStringLiteral("Meadow"));
+  const PhotoFiles files = filesOf(meadow);
+  const auto before = files.snapshot();
+  selectPhotos({meadow});
+  ASSERT_EQ(encrypt(), 0);
+  EXPECT_FALSE(fs::exists(_dir / "Backups"));
+  ASSERT_EQ(decrypt(), 0);
+  EXPECT_EQ(files.snapshot(), before);
+}
+
 TEST_F(VLTWorkflowTest, AFailedExchangeLeavesHistoryAndThumbnailsAlone) {
   const int portrait = photoNamed(QStringLiteral("Portrait"));
   const PhotoFiles files = filesOf(portrait);
