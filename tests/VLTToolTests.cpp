@@ -7,7 +7,12 @@
 #include "VLTTiffFixtures.h"
 
 #include <QProcess>
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +54,53 @@ ToolRun runWithPassword(std::vector<std::string> arguments, const std::string& p
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The tool on a terminal of its own (a pseudo-terminal): `answers` are typed, each once the
+// terminal shows text ending in its prompt. Everything the terminal shows comes back.
+ToolRun runOnTerminal(const std::vector<std::string>& arguments,
+                      const std::vector<std::pair<std::string, std::string>>& answers) {
+  std::vector<std::string> words = {VLT_TOOL_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return {};
+  if (child == 0) {
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ToolRun run;
+  std::size_t answered = 0;
+  std::size_t searchedUpTo = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    if (answered < answers.size()) {
+      const auto found = run.out.find(answers[answered].first, searchedUpTo);
+      if (found != std::string::npos) {
+        searchedUpTo = found + answers[answered].first.size();
+        const std::string typed = answers[answered++].second + "\n";
+        (void)!::write(terminal, typed.data(), typed.size());
+        continue;
+      }
+    }
+    pollfd waiting{terminal, POLLIN, 0};
+    if (std::chrono::steady_clock::now() > deadline || ::poll(&waiting, 1, 1000) < 0) {
+      ::kill(child, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO: the tool has ended and closed the terminal
+    run.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
 
 std::vector<std::string> folderEntries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -186,6 +238,18 @@ TEST_F(VLTToolTest, FilesThatFailAreLeftExactlyAsTheyWere) {
   EXPECT_EQ(folderEntries(_dir.path()), (std::vector<std::string>{"clear.jpg", "sealed.png"}));
 }
 
+TEST_F(VLTToolTest, AFileWithOtherHardLinksIsNotSealedInPlace) {
+  const Bytes plain = smoothJPEG();
+  const fs::path file = write("photo.jpg", plain);
+  fs::create_hard_link(file, _dir / "other name.jpg");
+
+  const ToolRun run = runWithPassword({"seal", file.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, "other hard links")) << run.err;
+  EXPECT_EQ(VLTReadFileBytes(file), plain);
+  EXPECT_EQ(runWithPassword({"seal", "-o", (_dir / "sealed.jpg").string(), file.string()}).status, 0);
+}
+
 TEST_F(VLTToolTest, OutputGoesToANewFileAndLeavesTheInputUntouched) {
   const Bytes plain = VLTMakeRGBPNG(40, 30, true, 9, 500);
   const fs::path input = write("photo.png", plain);
@@ -284,6 +348,31 @@ TEST_F(VLTToolTest, PasswordComesFromTheFirstLineOfStandardInputOnly) {
     EXPECT_TRUE(contains(run.err, refusal.error)) << run.err;
   }
   EXPECT_EQ(VLTReadFileBytes(file), plain);
+}
+
+TEST_F(VLTToolTest, TheTerminalAsksWithoutEchoTwiceWhenSealingAndShowsProgress) {
+  const Bytes plain = smoothJPEG();
+  const fs::path first = write("a.jpg", plain);
+  const fs::path second = write("b.jpg", plain);
+
+  const ToolRun slip = runOnTerminal({"seal", first.string()}, {{"Password: ", "typed once"}, {"Password again: ", "typed twice"}});
+  EXPECT_EQ(slip.status, 2);
+  EXPECT_TRUE(contains(slip.out, "the two passwords differ")) << slip.out;
+  EXPECT_EQ(VLTReadFileBytes(first), plain);
+
+  const ToolRun sealed = runOnTerminal({"seal", first.string(), second.string()},
+                                       {{"Password: ", "on the terminal"}, {"Password again: ", "on the terminal"}});
+  EXPECT_EQ(sealed.status, 0) << sealed.out;
+  EXPECT_FALSE(contains(sealed.out, "on the terminal")) << sealed.out;
+  EXPECT_TRUE(contains(sealed.out, "[2/2] sealing " + second.string())) << sealed.out;
+  EXPECT_TRUE(contains(sealed.out, second.string() + ": sealed")) << sealed.out;
+
+  // Unsealing asks once.
+  const ToolRun unsealed = runOnTerminal({"unseal", first.string(), second.string()}, {{"Password: ", "on the terminal"}});
+  EXPECT_EQ(unsealed.status, 0) << unsealed.out;
+  EXPECT_FALSE(contains(unsealed.out, "Password again")) << unsealed.out;
+  EXPECT_EQ(VLTReadFileBytes(first), plain);
+  EXPECT_EQ(VLTReadFileBytes(second), plain);
 }
 
 TEST_F(VLTToolTest, UsageErrorsExitWithTwoAndTouchNothing) {

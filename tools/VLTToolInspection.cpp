@@ -45,7 +45,9 @@ void _VLTSetPayload(VLTToolInspection& inspection, VLTToolSealedPlace place, std
   inspection.shape = shape;
 }
 
-void _VLTInspectThumbnailSegments(Bytes bytes, VLTToolInspection& inspection) {
+// Counts the APP7 "VLTX" segments before the first scan; with `takePayload`, their joined data
+// becomes the file's payload.
+void _VLTInspectThumbnailSegments(Bytes bytes, VLTToolInspection& inspection, bool takePayload) {
   VLTJPEGSegmentWalker walker(bytes, 2);
   std::optional<std::size_t> firstData;
   while (const auto segment = walker.next()) {
@@ -57,39 +59,36 @@ void _VLTInspectThumbnailSegments(Bytes bytes, VLTToolInspection& inspection) {
     ++inspection.thumbnailSegments;
     if (!firstData) firstData = segment->bodyPosition + kVLTThumbnailSegmentHeaderLength;
   }
-  if (!firstData) return;
+  if (!firstData || !takePayload) return;
   const VLTData joined = VLTJoinThumbnailSegments(bytes);
-  if (const auto shape = VLTToolReadPayloadShape(joined))
+  if (const auto shape = VLTToolReadPayloadShape(joined)) {
     _VLTSetPayload(inspection, VLTToolSealedPlace::Thumbnail, *firstData, *shape);
-  else
+    inspection.problem.clear();  // a cover's scan data is a plain picture
+  } else {
     inspection.problem = "APP7 VLTX segments without a sealed payload";
+  }
 }
 
-void _VLTInspectJPEG(Bytes bytes, VLTToolInspection& inspection) {
+void _VLTInspectScanData(Bytes bytes, VLTToolInspection& inspection) {
   const VLTJPEGLayout layout = VLTReadJPEGLayout(bytes, VLTJPEGCodecRole::Decoder);
-  if (layout.failure == kVLTResultOK && layout.dataFound) {
-    const auto region = bytes.subspan(layout.dataStart, bytes.size() - 2 - layout.dataStart);
-    for (const std::size_t skip : {std::size_t{0}, kShiftedPayloadOffset}) {
-      if (region.size() <= skip) break;
-      if (const auto shape = VLTToolReadPayloadShape(region.subspan(skip))) {
-        _VLTSetPayload(inspection, VLTToolSealedPlace::JPEGScanData, layout.dataStart + skip, *shape);
-        break;
-      }
-    }
-  } else {
+  if (layout.failure != kVLTResultOK || !layout.dataFound) {
     inspection.problem = "no scan data found";
+    return;
   }
-  // A sealed photo keeps what its header held; only a clear one is taken for a sealed thumbnail.
-  const bool scanSealed = inspection.sealed();
-  const std::string problem = inspection.problem;
-  _VLTInspectThumbnailSegments(bytes, inspection);
-  if (scanSealed) {
-    inspection.place = VLTToolSealedPlace::JPEGScanData;
-  } else if (inspection.place == VLTToolSealedPlace::Thumbnail) {
-    inspection.problem.clear();  // a cover's scan data is a plain picture
-  } else if (!problem.empty()) {
-    inspection.problem = problem;
+  const auto region = bytes.subspan(layout.dataStart, bytes.size() - 2 - layout.dataStart);
+  for (const std::size_t skip : {std::size_t{0}, kShiftedPayloadOffset}) {
+    if (region.size() <= skip) break;
+    if (const auto shape = VLTToolReadPayloadShape(region.subspan(skip))) {
+      _VLTSetPayload(inspection, VLTToolSealedPlace::JPEGScanData, layout.dataStart + skip, *shape);
+      return;
+    }
   }
+}
+
+// A sealed photo keeps the segments its header held; only a clear one is a sealed thumbnail.
+void _VLTInspectJPEG(Bytes bytes, VLTToolInspection& inspection) {
+  _VLTInspectScanData(bytes, inspection);
+  _VLTInspectThumbnailSegments(bytes, inspection, !inspection.sealed());
 }
 
 void _VLTInspectPNG(Bytes bytes, VLTToolInspection& inspection) {

@@ -1,5 +1,6 @@
 #include "VLTToolPassword.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -50,7 +51,7 @@ termios gSavedTerminal{};
 
 void _VLTRestoreTerminalAndDie(int signalNumber) {
   ::tcsetattr(gTerminal, TCSAFLUSH, &gSavedTerminal);
-  ::write(gTerminal, "\n", 1);
+  (void)!::write(gTerminal, "\n", 1);
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
 }
@@ -82,8 +83,9 @@ class _VLTTerminalWithoutEcho {
 };
 
 bool _VLTAsk(int terminal, const char* prompt, std::string& line) {
-  (void)!::write(terminal, prompt, std::strlen(prompt));
+  // Echo goes off before the prompt shows, so nothing typed after the prompt is ever echoed.
   _VLTTerminalWithoutEcho quiet(terminal);
+  (void)!::write(terminal, prompt, std::strlen(prompt));
   return _VLTReadLine(
       [terminal]() -> int {
         unsigned char byte;
