@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -399,6 +400,20 @@ TEST_F(VLTToolTest, UsageErrorsExitWithTwoAndTouchNothing) {
   const ToolRun help = runTool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(contains(help.out, "Usage: vaultshot-tool seal")) << help.out;
+}
+
+TEST_F(VLTToolTest, ASealedFileKeepsItsOwnerAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const fs::path file = write("photo.jpg", smoothJPEG());
+  ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+
+  ASSERT_EQ(runWithPassword({"seal", file.string()}).status, 0);
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 4321u);
+  EXPECT_EQ(status.st_gid, 4322u);
+  EXPECT_EQ(status.st_mode & 07777, 0440u);
 }
 
 TEST_F(VLTToolTest, ASymbolicLinkSealsTheFileItNames) {

@@ -155,6 +155,14 @@ _VLTFailure _VLTRunRoute(_VLTRoute route, const fs::path& source, const fs::path
   return {};
 }
 
+// The result is a new file, made by whoever runs the tool; in the file's place it keeps the
+// file's owner and group, so that sealing someone's photo as root leaves it theirs. Where the
+// system does not allow the change, the result stays the runner's.
+void _VLTKeepOwner(const fs::path& source, const fs::path& result) {
+  struct stat status {};
+  if (::stat(source.c_str(), &status) == 0) (void)::chown(result.c_str(), status.st_uid, status.st_gid);
+}
+
 std::string _VLTDoneText(_VLTRoute route, const VLTToolRequest& request) {
   std::string text = _VLTEncrypting(request) ? "sealed" : "unsealed";
   if (route == _VLTRoute::Thumbnail) text += _VLTEncrypting(request) ? " as a thumbnail" : " thumbnail";
@@ -182,6 +190,7 @@ VLTToolOutcome _VLTProcessFile(const fs::path& file, const VLTToolRequest& reque
   const fs::path result = workspace->folder() / "result";
   if (const auto failure = _VLTRunRoute(route, source, workspace->folder(), result, request))
     return _VLTFailed(failure.result, failure.detail);
+  if (!request.output) _VLTKeepOwner(source, result);
   error = request.output ? VLTToolMoveToNewFile(result, *request.output) : VLTToolReplaceFile(source, result);
   if (error) return _VLTFailed(kVLTResultGenericError, "the result cannot take its place: " + error.message());
   return {true, _VLTDoneText(route, request)};
