@@ -3,6 +3,7 @@
 #include "VLTCoreProcessingUnit.h"
 #include "VLTCoreThumbnail.h"
 #include "VLTFileServices.h"
+#include "VLTThumbnailSegments.h"
 #include "VLTToolInspection.h"
 #include "VLTToolInspectionText.h"
 #include "VLTToolMessages.h"
@@ -94,10 +95,10 @@ VLTResult _VLTRunProcessingUnit(const fs::path& source, const fs::path& destinat
   return VLTProcessingUnitDoOperation(unit.get());
 }
 
-std::optional<std::vector<char>> _VLTReadWhole(const fs::path& path) {
+std::optional<VLTData> _VLTReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  VLTData bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return std::nullopt;
   return bytes;
 }
@@ -117,8 +118,11 @@ _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& dest
     return {kVLTResultGenericError, "the thumbnail cannot be read"};
   const auto after = _VLTReadWhole(destination);
   if (!after) return {kVLTResultGenericError, "the thumbnail cannot be read"};
-  if (*after == *before) return {kVLTResultWrongPassword, {}};
-  return {};
+  if (*after != *before) return {};
+  // Unchanged: a wrong password, unless the payload opens and only the write failed.
+  if (VLTCreateVisibleFromCompressedAndEncryptedCF(VLTJoinThumbnailSegments(*before), request.password))
+    return {kVLTResultGenericError, "the restored thumbnail cannot be written"};
+  return {kVLTResultWrongPassword, {}};
 }
 
 // The codec writes the working copy, which takes the source's permission bits: a source the
