@@ -281,13 +281,17 @@ TEST_F(VLTToolTest, SeveralFilesAreEachReportedAndOneFailureSetsTheExitStatus) {
   const fs::path first = write("a.jpg", jpeg);
   const fs::path text = write("notes.txt", Bytes{'h', 'i', '\n'});
   const fs::path missing = _dir / "missing.jpg";
+  const fs::path folder = _dir / "album.jpg";
+  fs::create_directory(folder);
   const fs::path last = write("b.tif", tiff);
 
-  const ToolRun run = runWithPassword({"seal", first.string(), text.string(), missing.string(), last.string()});
+  const ToolRun run = runWithPassword(
+      {"seal", first.string(), text.string(), missing.string(), folder.string(), last.string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, first.string() + ": sealed\n" + last.string() + ": sealed\n");
   EXPECT_EQ(run.err, text.string() + ": Unsupported photo type: public.plain-text\n" + missing.string() +
-                         ": Photo file not found\nvaultshot-tool: 2 of 4 files failed\n");
+                         ": Photo file not found\n" + folder.string() +
+                         ": Photo file not found: not a regular file\nvaultshot-tool: 3 of 5 files failed\n");
   EXPECT_EQ(VLTReadFileBytes(text), (Bytes{'h', 'i', '\n'}));
   EXPECT_FALSE(fs::exists(missing));
 
