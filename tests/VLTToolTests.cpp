@@ -29,8 +29,14 @@ struct ToolRun {
 };
 
 // Runs the tool without a controlling terminal, `input` on its standard input.
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& input = {}) {
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& input = {},
+                const std::string& temporaryFolder = {}) {
   QProcess process;
+  if (!temporaryFolder.empty()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temporaryFolder));
+    process.setProcessEnvironment(environment);
+  }
   QStringList list;
   for (const auto& argument : arguments) list << QString::fromStdString(argument);
   process.setProgram(QStringLiteral(VLT_TOOL_PROGRAM));
@@ -418,6 +424,20 @@ TEST_F(VLTToolTest, ASealedFileKeepsItsOwnerAndPermissions) {
   EXPECT_EQ(status.st_uid, 4321u);
   EXPECT_EQ(status.st_gid, 4322u);
   EXPECT_EQ(status.st_mode & 07777, 0440u);
+}
+
+TEST_F(VLTToolTest, NoWorkingFolderStaysBesideTheFileWhenTheTemporaryFolderIsElsewhere) {
+  struct stat here {}, shared {};
+  if (::stat(_dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shared) != 0 || here.st_dev == shared.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on another file system";
+  const Bytes plain = VLTMakeRGBPNG(40, 30, true, 9, 500);
+  const fs::path file = write("photo.png", plain);
+
+  ASSERT_EQ(runTool({"seal", "--password-stdin", file.string()}, "pw\n", "/dev/shm").status, 0);
+  EXPECT_EQ(folderEntries(_dir.path()), std::vector<std::string>{"photo.png"});
+  ASSERT_EQ(runTool({"unseal", "--password-stdin", file.string()}, "pw\n", "/dev/shm").status, 0);
+  EXPECT_EQ(VLTReadFileBytes(file), plain);
+  EXPECT_EQ(folderEntries(_dir.path()), std::vector<std::string>{"photo.png"});
 }
 
 TEST_F(VLTToolTest, ASymbolicLinkSealsTheFileItNames) {

@@ -1,27 +1,27 @@
 #include "VLTToolMessages.h"
 
+#include "VLTWorkflowErrors.h"
+
 namespace {
 
-const char* _VLTWordsForResult(VLTResult result) {
+VLTWorkflowErrorKind _VLTKindOfResult(VLTResult result) {
   switch (result) {
-    case kVLTResultWrongPassword: return "Invalid password!";
-    case kVLTResultUnsupportedType: return "Unsupported photo type";
-    case kVLTResultUnexpectedEncryptedState: return "Unexpected encrypted state";
-    case kVLTResultDestinationFailed: return "The working copy cannot be made";
-    case kVLTResultInvalidPath: return "Invalid path";
-    case kVLTResultNoPassword: return "No password";
-    case kVLTToolResultFileNotFound: return "Photo file not found";
-    case kVLTToolResultCannotIdentifyType: return "Can not identify picture type";
-    default: return "Generic error!";
+    case kVLTResultWrongPassword: return VLTWorkflowErrorKind::wrongPassword;
+    case kVLTResultUnsupportedType: return VLTWorkflowErrorKind::unsupportedType;
+    case kVLTResultUnexpectedEncryptedState: return VLTWorkflowErrorKind::unexpectedEncryptedState;
+    case kVLTToolResultFileNotFound: return VLTWorkflowErrorKind::photoFileNotFound;
+    case kVLTToolResultCannotIdentifyType: return VLTWorkflowErrorKind::canNotIdentifyPictureType;
+    default: return VLTWorkflowErrorKind::genericError;
   }
 }
 
 }  // namespace
 
 std::string VLTToolMessageForResult(VLTResult result, const std::string& detail) {
+  const VLTWorkflowErrorKind kind = _VLTKindOfResult(result);
   // The generic words add nothing to a detail that says what went wrong.
-  if (result == kVLTResultGenericError && !detail.empty()) return detail;
-  std::string message = _VLTWordsForResult(result);
+  if (kind == VLTWorkflowErrorKind::genericError && !detail.empty()) return detail;
+  std::string message = VLTMakeWorkflowError(kind).localizedDescription.toStdString();
   if (!detail.empty()) message += ": " + detail;
   return message;
 }

@@ -1,8 +1,8 @@
 #include "VLTToolOperation.h"
 
-#include "VLTCoreProcessingUnit.h"
 #include "VLTCoreThumbnail.h"
 #include "VLTFileServices.h"
+#include "VLTPhotoTransaction.h"
 #include "VLTThumbnailSegments.h"
 #include "VLTToolInspection.h"
 #include "VLTToolInspectionText.h"
@@ -82,19 +82,6 @@ _VLTFailure _VLTCheckTarget(const fs::path& source, const VLTToolRequest& reques
   return {};
 }
 
-VLTResult _VLTRunProcessingUnit(const fs::path& source, const fs::path& destination, const VLTToolRequest& request) {
-  VLTAccessPointOwner sourcePoint(VLTAccessPointCreateAtURL(source, kVLTAccessPointSource, nullptr, false));
-  if (!sourcePoint) return kVLTResultGenericError;
-  const auto properties = VLTAccessPointCopyProperties(sourcePoint.get());
-  VLTAccessPointOwner destinationPoint(VLTAccessPointCreateAtURL(
-      destination, kVLTAccessPointDestination, properties ? &*properties : nullptr, false));
-  if (!destinationPoint) return kVLTResultDestinationFailed;
-  VLTProcessingUnitOwner unit(VLTProcessingUnitCreateWithAccessPointsAndType(
-      sourcePoint.get(), destinationPoint.get(), request.operation, request.password));
-  if (!unit) return kVLTResultGenericError;
-  return VLTProcessingUnitDoOperation(unit.get());
-}
-
 std::optional<VLTData> _VLTReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -125,46 +112,39 @@ _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& dest
   return {kVLTResultWrongPassword, {}};
 }
 
-// The codec writes the working copy, which takes the source's permission bits: a source the
-// user may not write is worked on through a writable copy, and the result gets its bits back.
-struct _VLTReadOnlySource {
-  fs::path path;
-  std::optional<fs::perms> permissions;
-};
+// The application's own transaction: the file is processed into a temporary copy on its file
+// system, a sealed copy is unsealed again and must give the file back byte for byte, and only
+// then are the two exchanged. Where no system temporary folder shares the file's file system,
+// the transaction keeps its copies in a private folder beside the file; one made for this run
+// is removed again.
+_VLTFailure _VLTRunTransaction(const fs::path& file, const VLTToolRequest& request) {
+  const fs::path besideFile = file.parent_path() / ".Vaultshot Temporary";
+  std::error_code error;
+  const bool besideFileExisted = fs::exists(fs::symlink_status(besideFile, error));
+  _VLTFailure failure;
+  {
+    VLTPhotoTransaction transaction(request.operation, QByteArray(request.password));
+    if (const VLTResult result = transaction.prepare(file)) failure = {result, {}};
+    else if (!transaction.commit())
+      failure = {kVLTResultGenericError, "the result cannot take its place: " + transaction.exchangeError().message()};
+  }
+  if (!besideFileExisted) fs::remove(besideFile, error);  // only when empty
+  return failure;
+}
 
-_VLTFailure _VLTPrepareSource(const fs::path& source, const fs::path& workspace, _VLTReadOnlySource& prepared) {
-  prepared.path = source;
-  if (::access(source.c_str(), W_OK) == 0) return {};
+// The codec writes a copy that has the file's permission bits: a file only readable by its
+// owner is worked on through a writable copy, which gets the file's bits back at the end.
+_VLTFailure _VLTRunTransactionOnCopy(const fs::path& source, const fs::path& copy, const VLTToolRequest& request) {
   std::error_code error;
   const fs::perms permissions = fs::status(source, error).permissions();
   if (error) return {kVLTResultGenericError, error.message()};
-  prepared.path = workspace / "source";
-  if ((error = VLTCopyFile(source, prepared.path))) return {kVLTResultDestinationFailed, error.message()};
-  fs::permissions(prepared.path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+  if ((error = VLTCopyFile(source, copy))) return {kVLTResultDestinationFailed, error.message()};
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
   if (error) return {kVLTResultDestinationFailed, error.message()};
-  prepared.permissions = permissions;
-  return {};
-}
-
-_VLTFailure _VLTRunRoute(_VLTRoute route, const fs::path& source, const fs::path& workspace,
-                         const fs::path& result, const VLTToolRequest& request) {
-  if (route == _VLTRoute::Thumbnail) return _VLTRunThumbnailSealing(source, result, request);
-  _VLTReadOnlySource prepared;
-  if (auto failure = _VLTPrepareSource(source, workspace, prepared)) return failure;
-  if (const VLTResult outcome = _VLTRunProcessingUnit(prepared.path, result, request)) return {outcome, {}};
-  std::error_code error;
-  if (!fs::is_regular_file(result, error)) return {kVLTResultGenericError, "nothing was written"};
-  if (prepared.permissions) fs::permissions(result, *prepared.permissions, error);
+  if (auto failure = _VLTRunTransaction(copy, request)) return failure;
+  fs::permissions(copy, permissions, error);
   if (error) return {kVLTResultGenericError, error.message()};
   return {};
-}
-
-// The result is a new file, made by whoever runs the tool; in the file's place it keeps the
-// file's owner and group, so that sealing someone's photo as root leaves it theirs. Where the
-// system does not allow the change, the result stays the runner's.
-void _VLTKeepOwner(const fs::path& source, const fs::path& result) {
-  struct stat status {};
-  if (::stat(source.c_str(), &status) == 0) (void)::chown(result.c_str(), status.st_uid, status.st_gid);
 }
 
 std::string _VLTDoneText(_VLTRoute route, const VLTToolRequest& request) {
@@ -172,6 +152,30 @@ std::string _VLTDoneText(_VLTRoute route, const VLTToolRequest& request) {
   if (route == _VLTRoute::Thumbnail) text += _VLTEncrypting(request) ? " as a thumbnail" : " thumbnail";
   if (request.output) text += " into " + request.output->string();
   return text;
+}
+
+// In place: the transaction on the file itself. With --output, or for a thumbnail: the work
+// is done on a copy in a private folder beside where the result goes, which then moves there or
+// is exchanged with the file.
+_VLTFailure _VLTRunRoute(_VLTRoute route, const fs::path& source, const VLTToolRequest& request) {
+  if (route == _VLTRoute::ProcessingUnit && !request.output) {
+    if (::access(source.c_str(), W_OK) != 0) return {kVLTResultGenericError, "the file is not writable"};
+    return _VLTRunTransaction(source, request);
+  }
+  const fs::path target = request.output ? *request.output : source;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code error;
+  const auto workspace = VLTToolWorkspace::createIn(folder, error);
+  if (!workspace)
+    return {kVLTResultDestinationFailed, "no working folder in " + folder.string() + ": " + error.message()};
+  // A fixed name: thumbnail sealing refuses its own scratch names ("working", "gray.jpg").
+  const fs::path result = workspace->folder() / ("result" + source.extension().string());
+  const _VLTFailure failure = route == _VLTRoute::Thumbnail ? _VLTRunThumbnailSealing(source, result, request)
+                                                           : _VLTRunTransactionOnCopy(source, result, request);
+  if (failure) return failure;
+  error = request.output ? VLTToolMoveToNewFile(result, *request.output) : VLTToolReplaceFile(source, result);
+  if (error) return {kVLTResultGenericError, "the result cannot take its place: " + error.message()};
+  return {};
 }
 
 VLTToolOutcome _VLTProcessFile(const fs::path& file, const VLTToolRequest& request) {
@@ -184,19 +188,12 @@ VLTToolOutcome _VLTProcessFile(const fs::path& file, const VLTToolRequest& reque
   // A symbolic link is followed: the file it names is the one that gets sealed.
   const fs::path source = fs::canonical(file);
   if (const auto failure = _VLTCheckTarget(source, request)) return _VLTFailed(failure.result, failure.detail);
-  const fs::path target = request.output ? *request.output : source;
-  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::error_code error;
-  const auto workspace = VLTToolWorkspace::createIn(folder, error);
-  if (!workspace)
-    return _VLTFailed(kVLTResultDestinationFailed, "no working folder in " + folder.string() + ": " + error.message());
-
-  const fs::path result = workspace->folder() / "result";
-  if (const auto failure = _VLTRunRoute(route, source, workspace->folder(), result, request))
-    return _VLTFailed(failure.result, failure.detail);
-  if (!request.output) _VLTKeepOwner(source, result);
-  error = request.output ? VLTToolMoveToNewFile(result, *request.output) : VLTToolReplaceFile(source, result);
-  if (error) return _VLTFailed(kVLTResultGenericError, "the result cannot take its place: " + error.message());
+  struct stat before {};
+  const bool known = ::stat(source.c_str(), &before) == 0;
+  if (const auto failure = _VLTRunRoute(route, source, request)) return _VLTFailed(failure.result, failure.detail);
+  // The exchanged file is a new one, made by whoever runs the tool: it keeps the file's owner
+  // and group, so that sealing someone's photo as root leaves it theirs.
+  if (known && !request.output) (void)::chown(source.c_str(), before.st_uid, before.st_gid);
   return {true, _VLTDoneText(route, request)};
 }
 
