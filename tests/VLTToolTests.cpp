@@ -28,15 +28,37 @@ struct ToolRun {
   std::string err;
 };
 
+// The tool's temporary folder: private to this program, so that what it leaves there can be
+// seen, and other test programs looking at the system's temporary folder never see its copies.
+const fs::path& toolTemporaryFolder() {
+  static const fs::path folder = [] {
+    const fs::path made = VLTTestRoot() / "tmp";
+    fs::create_directories(made);
+    return made;
+  }();
+  return folder;
+}
+
+const fs::path& runtimeFolder() {
+  static const fs::path folder = [] {
+    const fs::path made = VLTTestRoot() / "runtime";
+    fs::create_directories(made);
+    fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace);
+    return made;
+  }();
+  return folder;
+}
+
 // Runs the tool without a controlling terminal, `input` on its standard input.
 ToolRun runTool(const std::vector<std::string>& arguments, const std::string& input = {},
                 const std::string& temporaryFolder = {}) {
   QProcess process;
-  if (!temporaryFolder.empty()) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temporaryFolder));
-    process.setProcessEnvironment(environment);
-  }
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(
+                                                   temporaryFolder.empty() ? toolTemporaryFolder().string() : temporaryFolder));
+  // Qt makes its runtime folder in the temporary folder when none is set.
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtimeFolder().string()));
+  process.setProcessEnvironment(environment);
   QStringList list;
   for (const auto& argument : arguments) list << QString::fromStdString(argument);
   process.setProgram(QStringLiteral(VLT_TOOL_PROGRAM));
@@ -180,8 +202,10 @@ TEST_F(VLTToolTest, SealsAndUnsealsJPEGPNGAndTiffInPlaceByteForByte) {
     EXPECT_EQ(sealed.out, file.string() + ": sealed\n");
     EXPECT_NE(VLTReadFileBytes(file), plain);
     EXPECT_TRUE(contains(inspect(file), fixture.sealedPlace)) << inspect(file);
-    // Neither the working folder nor the clear bytes it held are left beside the file.
+    // Neither the working copies nor the clear bytes they held are left, beside the file or in
+    // the temporary folder.
     EXPECT_EQ(folderEntries(_dir.path()), std::vector<std::string>{fixture.name});
+    EXPECT_TRUE(fs::is_empty(toolTemporaryFolder()));
 
     const ToolRun unsealed = runWithPassword({"unseal", file.string()});
     ASSERT_EQ(unsealed.status, 0) << unsealed.err;
@@ -204,6 +228,7 @@ TEST_F(VLTToolTest, SealsAThumbnailAsACoverAndUnsealsItByItself) {
   EXPECT_TRUE(contains(report, "payload of ")) << report;
   // The application's scratch files never meet the user's folder.
   EXPECT_EQ(folderEntries(_dir.path()), std::vector<std::string>{"IMG_0042.jpg"});
+  EXPECT_TRUE(fs::is_empty(toolTemporaryFolder()));
 
   const ToolRun wrong = runWithPassword({"unseal", file.string()}, "not it");
   EXPECT_EQ(wrong.status, 1);

@@ -1,7 +1,8 @@
 // Sealing or unsealing one file the way the application does: JPEG, PNG and TIFF files through
-// the processing unit (a working copy that the codec rewrites and flushes), thumbnails through
-// thumbnail sealing; the result then takes the file's place in one atomic exchange, or goes to
-// a new file with --output. A file that fails is left exactly as it was.
+// its photo transaction (the processing unit on a temporary copy, a sealed copy verified by
+// unsealing it again, then one atomic exchange), thumbnails through thumbnail sealing on a copy
+// beside the file that is then exchanged with it. With --output the result goes to a new file
+// instead. A file that fails is left exactly as it was.
 #pragma once
 
 #include "VLTTypes.h"
