@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-// 0: sealed (or no start-of-scan met: nothing changed). 2347: not a JPEG, or one whose last two
-// bytes are not FF D9 (they could not be restored). 2348: cannot open, read or write, an EXIF
+// 0: sealed. 2347: not a JPEG, one with no start of scan (nothing to hide), or one whose last
+// two bytes are not FF D9 (they could not be restored). 2348: cannot open, read or write, an EXIF
 // segment of unknown byte order, or no memory. 2349: already sealed.
 VLTResult VLTEncodeJPEGFileAtPath(const char* path, const char* password) noexcept;
 
