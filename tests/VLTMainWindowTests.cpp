@@ -23,6 +23,7 @@
 #include "ui_VLTPassword.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMainWindow>
@@ -145,6 +146,14 @@ class VLTMainWindowTest : public testing::Test {
   std::unique_ptr<VLTiPhotoCommunicator> _communicator;
   std::unique_ptr<VLTMainWindowController> _controller;
 };
+
+// Serves events for up to `ms` milliseconds, until `done` holds.
+bool spin(int ms, const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms && !done()) VLTRunEventLoopFor(10);
+  return done();
+}
 
 const QString kEncryptTitle = QStringLiteral("Encrypt iPhoto Selection");
 const QString kDecryptTitle = QStringLiteral("Decrypt iPhoto Selection");
@@ -545,6 +554,45 @@ TEST_F(VLTMainWindowTest, PollingCheckBoxFollowsThePoller) {
   _communicator->setLivePollerState(false);
   window().synchronizeLivePollserState();
   EXPECT_FALSE(form().iPhotoPollButton->isChecked());
+}
+
+TEST_F(VLTMainWindowTest, LaunchAndQuitButtonsDriveTheLibraryApplication) {
+  const QString library = makeLibrary(1, 0);
+  // Found by its desktop entry, as an installed application would be.
+  const auto applications = std::filesystem::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "applications";
+  std::filesystem::create_directories(applications);
+  const std::string entry = std::string("[Desktop Entry]\nType=Application\nName=iPhoto\nExec=env QT_QPA_PLATFORM=offscreen ") +
+                            VLT_STANDIN_PROGRAM + " --library \"" + library.toStdString() + "\"\nX-Bundle-Version=9.6\n";
+  VLTWriteFileBytes(applications / "com.apple.iPhoto.desktop", std::vector<std::uint8_t>(entry.begin(), entry.end()));
+
+  window();
+  _communicator->setDelegate(_controller.get());
+  window().updateCurrentiPhotoPicture(nullptr);
+  EXPECT_EQ(pane().picture, QStringLiteral("iPhotoStopped.jpg"));
+
+  form().iPhotoLaunchStateChange->click();
+  ASSERT_TRUE(spin(30000, [&] { return _communicator->isApplicationRunning(); }));
+  // The launch notice brings the pane up to date by itself.
+  EXPECT_TRUE(spin(5000, [&] { return pane().picture == QStringLiteral("iPhotoNoSelection.jpg"); }));
+
+  form().iPhotoQuitButton->click();
+  EXPECT_TRUE(spin(30000, [&] { return !_communicator->isApplicationRunning(); }));
+}
+
+TEST_F(VLTMainWindowTest, LivePollingKeepsThePaneOnTheSelection) {
+  startLibrary(makeLibrary(2, 1));
+  _defaults->setObject(kVLTDefaultsLivePollingSpeed, 0.1);
+  window();
+  _communicator->setDelegate(_controller.get());
+  form().iPhotoPollButton->click();
+  ASSERT_TRUE(_communicator->livePollerState());
+  selectPhotos({_photos[1]});
+  EXPECT_TRUE(spin(5000, [&] { return pane().status == QStringLiteral("Clear Photo"); }));
+  selectPhotos({_photos[0]});
+  EXPECT_TRUE(spin(5000, [&] { return pane().status == QStringLiteral("Encrypted Photo"); }));
+  expectCommand(28, kDecryptTitle, true);
+  form().iPhotoPollButton->click();
+  EXPECT_FALSE(_communicator->livePollerState());
 }
 
 TEST_F(VLTMainWindowTest, StatusBarShowsTheRunsProgress) {
