@@ -1,0 +1,76 @@
+#include "VLTWorkflowErrors.h"
+
+#include "VLTTypes.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+struct Row {
+  VLTWorkflowErrorKind kind;
+  const char* key;
+  bool osStatusDomain;
+  int code;
+  const char* description;
+  const char* recovery;
+  std::int32_t status;
+};
+
+// The one table of workflow errors; texts are translated through the "VLTWorkflow" context.
+constexpr Row kRows[] = {
+    {VLTWorkflowErrorKind::iPhotoNotRunning, "", true, -600, QT_TRANSLATE_NOOP("VLTWorkflow", "iPhoto is not running"),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Please launch iPhoto and select pictures to be encrypted or decrypted."), -600},
+    {VLTWorkflowErrorKind::keywordMissing, "", true, -1728,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "You need first to create manually a keyword called \"Vaultshot\" in iPhoto"),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "In iPhoto Window menu, please select \"Show Keywords\" and add the keyword here."), -1728},
+    {VLTWorkflowErrorKind::noSelection, "", true, -1728, QT_TRANSLATE_NOOP("VLTWorkflow", "No selection is available in iPhoto"),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Please select pictures or album to be encrypted or decrypted in iPhoto."), -1728},
+    {VLTWorkflowErrorKind::alreadyEncrypted, "AlreadyEncrypted", true, 2348,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "This photo is already encrypted."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "If the selected photo is not encrypted, please make sure it has no assigned \"Vaultshot\" keyword."), 2348},
+    {VLTWorkflowErrorKind::alreadyDecrypted, "AlreadyDecrypted", true, 2348,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "This photo is already decrypted."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "If the selected photo is not decrypted, please make sure it has an assigned \"Vaultshot\" keyword."), 2348},
+    {VLTWorkflowErrorKind::photoFileNotFound, "PhotoFileNotFound", true, -43, QT_TRANSLATE_NOOP("VLTWorkflow", "Photo file not found"),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The original photo file can not be found. You may want to re-add the photo to iPhoto."), -43},
+    {VLTWorkflowErrorKind::canNotIdentifyPictureType, "CanNotIdentifyPictureType", true, -4960,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Can not identify picture type"),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Please make sure the original picture file is not corrupted."), -4960},
+    {VLTWorkflowErrorKind::unsupportedType, "UnsupportedType", false, kVLTResultUnsupportedType,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Unsupported photo type"),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Vaultshot does not support yet such file format. Pleae check regularly for an update."), 2347},
+    {VLTWorkflowErrorKind::unexpectedEncryptedState, "UnexpectedEncryptedState", false, kVLTResultUnexpectedEncryptedState,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Unexpected encrypted state"),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The photo state is not properly recognized. Please make sure the \"Vaultshot\" keyword has not been wrongly assigned."), 2349},
+    {VLTWorkflowErrorKind::wrongPassword, "WrongPassword", false, kVLTResultWrongPassword,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Invalid password!"),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The provided password is not valid for the selected photo."), 2345},
+    {VLTWorkflowErrorKind::genericError, "GenericError", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Generic error!"), QT_TRANSLATE_NOOP("VLTWorkflow", "Generic error."), 2348},
+    // Code and status differ on purpose: callers only test the status against 0.
+    {VLTWorkflowErrorKind::severalPhotosFailed, "", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Some errors have occured and some image could not be processed"), "", 2349},
+};
+
+const Row& _row(VLTWorkflowErrorKind kind) {
+  for (const Row& row : kRows)
+    if (row.kind == kind) return row;
+  return kRows[std::size(kRows) - 2];  // generic
+}
+
+}  // namespace
+
+QString VLTWorkflowErrorKey(VLTWorkflowErrorKind kind) { return QString::fromLatin1(_row(kind).key); }
+
+std::int32_t VLTWorkflowErrorStatus(VLTWorkflowErrorKind kind) { return _row(kind).status; }
+
+VLTError VLTMakeWorkflowError(VLTWorkflowErrorKind kind, const QString& recovery) {
+  const Row& row = _row(kind);
+  VLTError error;
+  error.domain = row.osStatusDomain ? kVLTOSStatusErrorDomain : kVLTErrorDomain;
+  error.code = row.code;
+  error.localizedDescription = QCoreApplication::translate("VLTWorkflow", row.description);
+  error.localizedRecoverySuggestion =
+      recovery.isEmpty() ? QCoreApplication::translate("VLTWorkflow", row.recovery) : recovery;
+  return error;
+}

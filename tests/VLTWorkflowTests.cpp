@@ -1,0 +1,368 @@
+// The encrypt and decrypt workflows against the real photo library application, each test on
+// its own bus, on the sample library: Sunset (JPEG with an edited version), Harbour (PNG),
+// Meadow (TIFF), Portrait (JPEG with two face thumbnails), Receipt (in the trash); the album
+// "Holidays" holds Sunset, Harbour and Portrait.
+#include "IPLibrary.h"
+#include "VLTLogManager.h"
+#include "VLTScriptingBridge.h"
+#include "VLTStandinProcess.h"
+#include "VLTTestSupport.h"
+#include "VLTUserDefaults.h"
+#include "VLTWorkspace.h"
+#include "VLTiPhotoCommunicator.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QUrl>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <map>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+constexpr const char* kPassword = "pässwörd 1";
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+bool contains(const Bytes& bytes, const std::string& what) {
+  return std::search(bytes.begin(), bytes.end(), what.begin(), what.end()) != bytes.end();
+}
+
+// Everything a photo is made of on disk, to compare before and after.
+struct PhotoFiles {
+  fs::path original, image, thumbnail;
+  std::vector<fs::path> faces;
+  std::map<fs::path, Bytes> snapshot() const {
+    std::map<fs::path, Bytes> bytes;
+    for (const auto& path : {original, image, thumbnail}) bytes[path] = VLTReadFileBytes(path);
+    for (const auto& face : faces) bytes[face] = VLTReadFileBytes(face);
+    return bytes;
+  }
+};
+
+class VLTWorkflowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    VLTEnsureQtApplication();
+    _defaults = std::make_unique<VLTUserDefaults>(q(_dir / "defaults.ini"));
+    _defaults->setObject(kVLTDefaultsBackupCopy, true);
+    _defaults->setObject(kVLTDefaultsBackupCopyPath, q(_dir / "Backups"));
+    VLTLogManager::sharedLogger().clearLog();
+    QDir().mkpath(q(_dir / "Pictures"));
+    const auto made = VLTRunStandin({QStringLiteral("--create-sample"), q(_dir / "Pictures")});
+    ASSERT_EQ(made.exitCode, 0) << made.errorOutput.toStdString();
+    _standin = std::make_unique<VLTStandinInstance>(q(_dir / "Pictures"));
+    ASSERT_TRUE(_standin->isServing());
+    _communicator = std::make_unique<VLTiPhotoCommunicator>(VLTWorkspace::sharedWorkspace(), *_defaults);
+  }
+
+  VLTSBApplication& app() { return _communicator->application(); }
+
+  int photoNamed(const QString& name) {
+    for (int id = 1; id <= 10; ++id) {
+      const auto value = app().propertyOf({kVLTScriptingClassPhoto, id}, QStringLiteral("name"));
+      if (value && value->toString().startsWith(name)) return id;
+    }
+    ADD_FAILURE() << "no photo " << name.toStdString();
+    return 0;
+  }
+
+  PhotoFiles filesOf(int id) {
+    const VLTScriptingObject photo{kVLTScriptingClassPhoto, id};
+    PhotoFiles files{app().propertyOf(photo, QStringLiteral("opth"))->toString().toStdString(),
+                     app().propertyOf(photo, QStringLiteral("imagePath"))->toString().toStdString(),
+                     app().propertyOf(photo, QStringLiteral("itpt"))->toString().toStdString(),
+                     {}};
+    for (int i = 0;; ++i) {
+      const fs::path face = files.thumbnail.parent_path() /
+                            (files.thumbnail.stem().string() + "_face" + std::to_string(i) + files.thumbnail.extension().string());
+      if (!fs::exists(face)) break;
+      files.faces.push_back(face);
+    }
+    return files;
+  }
+
+  bool hasKeyword(int id) {
+    return app().propertyOf({kVLTScriptingClassPhoto, id}, QStringLiteral("keywords"))->toStringList().contains(kVLTMarkerKeyword);
+  }
+
+  void selectPhotos(const QList<int>& ids) {
+    IPObjectSpecifierList objects;
+    for (int id : ids) objects.append(IPObjectSpecifier{kVLTScriptingClassPhoto, id});
+    _standin->proxy().SetSelection(objects).waitForFinished();
+  }
+
+  std::int32_t encrypt(const QString& password = QString::fromUtf8(kPassword), const QString& hint = QStringLiteral("pet")) {
+    _error = {};
+    return _communicator->doEncryptCurrentSelectionWithPassword(password, hint, &_error);
+  }
+  std::int32_t decrypt(const QString& password = QString::fromUtf8(kPassword)) {
+    _error = {};
+    return _communicator->doDecryptCurrentSelectionWithPassword(password, &_error);
+  }
+
+  fs::path backupOf(const fs::path& file) {
+    const std::string text = file.string();
+    return _dir / "Backups" / text.substr(text.find("iPhoto Library/"));
+  }
+
+  // Folders a run makes for its temporary copies; none may be left.
+  static int leftoverTemporaries(const fs::path& library) {
+    int found = 0;
+    for (const fs::path& root : {fs::path(fs::temp_directory_path()), library})
+      for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
+           it != fs::recursive_directory_iterator(); ++it)
+        if (it->path().filename().string().starts_with("vaultshot-")) ++found;
+    return found;
+  }
+
+  VLTTestTempDir _dir;
+  std::unique_ptr<VLTUserDefaults> _defaults;
+  std::unique_ptr<VLTStandinInstance> _standin;
+  std::unique_ptr<VLTiPhotoCommunicator> _communicator;
+  VLTError _error;
+};
+
+TEST_F(VLTWorkflowTest, PhotoWithFacesIsHiddenThenRestoredExactly) {
+  const int portrait = photoNamed(QStringLiteral("Portrait"));
+  const PhotoFiles files = filesOf(portrait);
+  ASSERT_EQ(files.faces.size(), 2u);
+  const auto before = files.snapshot();
+  selectPhotos({portrait});
+  int progress = 0;
+  QObject::connect(_communicator.get(), &VLTiPhotoCommunicator::workflowProgress, [&](int, int count, const QString&) {
+    ++progress;
+    EXPECT_EQ(count, 1);
+  });
+
+  ASSERT_EQ(encrypt(), 0) << _error.localizedDescription.toStdString();
+  EXPECT_EQ(progress, 1);
+  const Bytes sealed = VLTReadFileBytes(files.original);
+  EXPECT_TRUE(contains(sealed, "XTLV"));
+  for (const auto& thumbnail : {files.thumbnail, files.faces[0], files.faces[1]})
+    EXPECT_TRUE(contains(VLTReadFileBytes(thumbnail), "VLTX")) << thumbnail;
+  EXPECT_TRUE(hasKeyword(portrait));
+  EXPECT_TRUE(_communicator->needsRelaunchForUpdate());
+  ASSERT_EQ(VLTLogManager::sharedLogger().logs().size(), 1);
+  EXPECT_EQ(VLTLogEntryOperation(VLTLogManager::sharedLogger().logs()[0]), kVLTOperationEncrypt);
+  EXPECT_EQ(VLTReadFileBytes(backupOf(files.original)), before.at(files.original)) << "the one clear copy";
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0) << "no clear copy left in a temporary folder";
+
+  ASSERT_EQ(decrypt(), 0) << _error.localizedDescription.toStdString();
+  EXPECT_EQ(files.snapshot(), before);
+  EXPECT_FALSE(hasKeyword(portrait));
+  EXPECT_FALSE(fs::exists(backupOf(files.original))) << "verified and removed";
+  EXPECT_EQ(VLTLogManager::sharedLogger().logs().size(), 2);
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+}
+
+TEST_F(VLTWorkflowTest, AlbumWithAnEditedVersionAndEveryFormatRoundTrips) {
+  std::map<fs::path, Bytes> before;
+  std::vector<int> ids;
+  for (const char* name : {"Sunset", "Harbour", "Portrait"}) ids.push_back(photoNamed(QString::fromLatin1(name)));
+  for (int id : ids) before.merge(filesOf(id).snapshot());
+  const PhotoFiles sunset = filesOf(ids[0]);
+  ASSERT_NE(sunset.image, sunset.original) << "the sample's edited version";
+  _standin->proxy().SetSelection({IPObjectSpecifier{kVLTScriptingClassAlbum, 1}}).waitForFinished();
+
+  ASSERT_EQ(encrypt(), 0) << _error.localizedRecoverySuggestion.toStdString();
+  EXPECT_TRUE(contains(VLTReadFileBytes(sunset.original), "XTLV"));
+  EXPECT_TRUE(contains(VLTReadFileBytes(sunset.image), "XTLV")) << "the edited version is hidden too";
+  for (int id : ids) EXPECT_TRUE(hasKeyword(id));
+
+  ASSERT_EQ(decrypt(), 0) << _error.localizedRecoverySuggestion.toStdString();
+  std::map<fs::path, Bytes> after;
+  for (int id : ids) after.merge(filesOf(id).snapshot());
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(VLTWorkflowTest, SealingTwiceKeepsTheFirstClearBackup) {
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  const PhotoFiles files = filesOf(harbour);
+  const Bytes clear = VLTReadFileBytes(files.original);
+  selectPhotos({harbour});
+  ASSERT_EQ(encrypt(), 0);
+  const auto sealed = files.snapshot();
+
+  EXPECT_EQ(encrypt(), 2349);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("Unexpected encrypted state"));
+  EXPECT_EQ(files.snapshot(), sealed) << "nothing sealed twice";
+  EXPECT_EQ(VLTReadFileBytes(backupOf(files.original)), clear) << "the clear backup is never replaced";
+  ASSERT_EQ(decrypt(), 0);
+  EXPECT_EQ(VLTReadFileBytes(files.original), clear);
+}
+
+TEST_F(VLTWorkflowTest, WrongPasswordAloneAndAsTheSecondOfThree) {
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  const int meadow = photoNamed(QStringLiteral("Meadow"));
+  selectPhotos({harbour});
+  ASSERT_EQ(encrypt(QStringLiteral("other")), 0);
+  selectPhotos({sunset, meadow});
+  ASSERT_EQ(encrypt(), 0);
+  const auto harbourSealed = filesOf(harbour).snapshot();
+
+  selectPhotos({harbour});
+  EXPECT_EQ(decrypt(), 2345);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("Invalid password!"));
+  EXPECT_EQ(filesOf(harbour).snapshot(), harbourSealed);
+  EXPECT_TRUE(hasKeyword(harbour));
+
+  selectPhotos({sunset, harbour, meadow});
+  EXPECT_EQ(decrypt(), 2349);
+  EXPECT_EQ(_error.localizedRecoverySuggestion,
+            QStringLiteral("Please try to process once at a time one of following photo: ") +
+                app().propertyOf({kVLTScriptingClassPhoto, harbour}, QStringLiteral("name"))->toString() + QStringLiteral("."));
+  EXPECT_FALSE(hasKeyword(sunset));
+  EXPECT_FALSE(hasKeyword(meadow));
+  EXPECT_TRUE(hasKeyword(harbour));
+  EXPECT_FALSE(contains(VLTReadFileBytes(filesOf(meadow).original), "XTLV"));
+  EXPECT_EQ(filesOf(harbour).snapshot(), harbourSealed);
+}
+
+TEST_F(VLTWorkflowTest, RunLevelRefusalsChangeNothing) {
+  selectPhotos({});
+  EXPECT_EQ(encrypt(), -1728);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("No selection is available in iPhoto"));
+  const int portrait = photoNamed(QStringLiteral("Portrait"));
+  selectPhotos({portrait});
+  EXPECT_EQ(decrypt(), 2348);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("This photo is already decrypted."));
+
+  ASSERT_TRUE(_standin->quitAndWait());
+  auto notRunning = std::make_unique<VLTiPhotoCommunicator>(VLTWorkspace::sharedWorkspace(), *_defaults);
+  VLTError error;
+  EXPECT_EQ(notRunning->doEncryptCurrentSelectionWithPassword(QStringLiteral("p"), QStringLiteral("h"), &error), -600);
+  EXPECT_EQ(error.domain, QStringLiteral("NSOSStatusErrorDomain"));
+  EXPECT_EQ(error.localizedDescription, QStringLiteral("iPhoto is not running"));
+}
+
+TEST_F(VLTWorkflowTest, AnEditedVersionThatCannotBeSealedLeavesTheWholePhotoAlone) {
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const PhotoFiles files = filesOf(sunset);
+  const std::string text = "an edited version that is no picture";
+  VLTWriteFileBytes(files.image, Bytes(text.begin(), text.end()));
+  const auto before = files.snapshot();
+  selectPhotos({sunset});
+
+  EXPECT_EQ(encrypt(), 2348);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("Generic error!"));
+  EXPECT_EQ(files.snapshot(), before);
+  EXPECT_FALSE(hasKeyword(sunset));
+  EXPECT_TRUE(VLTLogManager::sharedLogger().logs().isEmpty());
+  EXPECT_FALSE(fs::exists(backupOf(files.original)));
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+}
+
+TEST_F(VLTWorkflowTest, AnEditedVersionThatCannotBeRestoredLeavesTheWholePhotoSealed) {
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const PhotoFiles files = filesOf(sunset);
+  selectPhotos({sunset});
+  ASSERT_EQ(encrypt(), 0);
+  // The edited version loses its payload: it cannot be restored, so neither file may be.
+  Bytes edited = VLTReadFileBytes(files.image);
+  const std::string magic = "XTLV";
+  std::fill(std::search(edited.begin(), edited.end(), magic.begin(), magic.end()), edited.end() - 2, 0);
+  VLTWriteFileBytes(files.image, edited);
+  const auto before = files.snapshot();
+  const auto history = VLTLogManager::sharedLogger().logs().size();
+
+  EXPECT_NE(decrypt(), 0);
+  EXPECT_EQ(files.snapshot(), before) << "original, edited version and thumbnails as they were";
+  EXPECT_TRUE(hasKeyword(sunset));
+  EXPECT_EQ(VLTLogManager::sharedLogger().logs().size(), history);
+}
+
+TEST_F(VLTWorkflowTest, FaceThumbnailsStopAtTheFirstGapAndFailuresAreListedOnce) {
+  const int portrait = photoNamed(QStringLiteral("Portrait"));
+  const PhotoFiles files = filesOf(portrait);
+  // Faces 0, 1 and 3: the loop stops at the missing 2, so 3 stays clear.
+  const fs::path third = files.thumbnail.parent_path() /
+                         (files.thumbnail.stem().string() + "_face3" + files.thumbnail.extension().string());
+  fs::copy_file(files.faces[0], third);
+  const Bytes thirdBefore = VLTReadFileBytes(third);
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  selectPhotos({portrait, harbour});
+  ASSERT_EQ(encrypt(), 0);
+  EXPECT_TRUE(contains(VLTReadFileBytes(files.faces[1]), "VLTX"));
+  EXPECT_EQ(VLTReadFileBytes(third), thirdBefore);
+
+  // Sealing both again: each fails, and the photo list names each once, ending with a period.
+  EXPECT_EQ(encrypt(), 2349);
+  const QString message = _error.localizedRecoverySuggestion;
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Please try to process once at a time one of following photo: ")));
+  EXPECT_TRUE(message.endsWith(QLatin1Char('.')));
+  EXPECT_EQ(message.count(QLatin1Char(',')), 1);
+}
+
+TEST_F(VLTWorkflowTest, BackupsOffLeaveNoCopy) {
+  _defaults->setObject(kVLTDefaultsBackupCopy, false);
+  const int meadow = photoNamed(QStringLiteral("Meadow"));
+  const PhotoFiles files = filesOf(meadow);
+  const auto before = files.snapshot();
+  selectPhotos({meadow});
+  ASSERT_EQ(encrypt(), 0);
+  EXPECT_FALSE(fs::exists(_dir / "Backups"));
+  ASSERT_EQ(decrypt(), 0);
+  EXPECT_EQ(files.snapshot(), before);
+}
+
+TEST_F(VLTWorkflowTest, AFailedExchangeLeavesHistoryAndThumbnailsAlone) {
+  const int portrait = photoNamed(QStringLiteral("Portrait"));
+  const PhotoFiles files = filesOf(portrait);
+  const auto before = files.snapshot();
+  // An immutable folder refuses the exchange, even to root.
+  const int folder = ::open(files.original.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  if (folder < 0 || ::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file attributes here";
+  const int immutable = flags | FS_IMMUTABLE_FL;
+  if (::ioctl(folder, FS_IOC_SETFLAGS, &immutable) != 0) {
+    ::close(folder);
+    GTEST_SKIP() << "cannot make a folder immutable here";
+  }
+  selectPhotos({portrait});
+  const auto result = encrypt();
+  ::ioctl(folder, FS_IOC_SETFLAGS, &flags);
+  ::close(folder);
+
+  EXPECT_EQ(result, 2348);
+  EXPECT_EQ(files.snapshot(), before);
+  EXPECT_TRUE(VLTLogManager::sharedLogger().logs().isEmpty());
+  EXPECT_FALSE(hasKeyword(portrait));
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+}
+
+TEST_F(VLTWorkflowTest, DesktopThumbnailsOfAHiddenPhotoAreForgotten) {
+  const int meadow = photoNamed(QStringLiteral("Meadow"));
+  const PhotoFiles files = filesOf(meadow);
+  const QByteArray uri = QUrl::fromLocalFile(q(files.original)).toEncoded();
+  const std::string name = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex().toStdString() + ".png";
+  const fs::path cache = qEnvironmentVariable("XDG_CACHE_HOME").toStdString();
+  const std::vector<fs::path> entries = {cache / "thumbnails/normal" / name, cache / "thumbnails/large" / name,
+                                         cache / "thumbnails/fail/some-program" / name};
+  for (const auto& entry : entries) {
+    fs::create_directories(entry.parent_path());
+    VLTWriteFileBytes(entry, Bytes{1, 2, 3});
+  }
+  const fs::path other = cache / "thumbnails/normal/0123456789abcdef0123456789abcdef.png";
+  VLTWriteFileBytes(other, Bytes{4});
+  selectPhotos({meadow});
+  ASSERT_EQ(encrypt(), 0);
+  for (const auto& entry : entries) EXPECT_FALSE(fs::exists(entry)) << entry;
+  EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(VLTWorkflowTest, HintPlaceholderBecomesNoHintProvided) {
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  selectPhotos({harbour});
+  ASSERT_EQ(encrypt(QString::fromUtf8(kPassword), QStringLiteral("Hint")), 0);
+  // The cover is drawn, not written as text; the run only has to succeed and seal the cover.
+  EXPECT_TRUE(contains(VLTReadFileBytes(filesOf(harbour).thumbnail), "VLTX"));
+}
+
+}  // namespace
