@@ -85,7 +85,8 @@ class VLTMainWindowTest : public testing::Test {
   VLTMainWindowController& window() {
     if (!_communicator) _communicator = std::make_unique<VLTiPhotoCommunicator>(VLTWorkspace::sharedWorkspace(), *_defaults);
     if (!_controller) {
-      VLTMainWindowServices services{*_communicator, *_defaults, *_history, _alerts, _workflows,
+      VLTLogManager& history = _windowHistory ? *_windowHistory : *_history;
+      VLTMainWindowServices services{*_communicator, *_defaults, history, _alerts, _workflows,
                                      [this](const QString& path) { _revealed.append(path); }};
       _controller = std::make_unique<VLTMainWindowController>(services);
     }
@@ -136,6 +137,7 @@ class VLTMainWindowTest : public testing::Test {
   VLTTestTempDir _dir;
   std::unique_ptr<VLTUserDefaults> _defaults;
   std::unique_ptr<VLTLogManager> _history;
+  VLTLogManager* _windowHistory = nullptr;  // another history for the window than _history
   VLTAnsweringAlertPresenter _alerts;
   VLTSelectionWorkflows _workflows;
   QStringList _revealed;
@@ -486,6 +488,54 @@ TEST_F(VLTMainWindowTest, RelaunchWarningUntilSuppressed) {
   EXPECT_TRUE(_defaults->boolForKey(kVLTDefaultsShowUpdateDialog));
   run();
   EXPECT_EQ(_alerts.begun.size(), 2) << "suppressed";
+}
+
+TEST_F(VLTMainWindowTest, RealRunsEncryptRefuseAWrongPasswordAndDecrypt) {
+  startLibrary(makeLibrary(1, 0));
+  _windowHistory = &VLTLogManager::sharedLogger();  // the one the workflows append to
+  _windowHistory->clearLog();
+  window().window().show();
+  selectPhotos({_photos[0]});
+  window().updateCurrentiPhotoPicture(nullptr);
+  const auto run = [&](const QString& password) {
+    window().doEncryptDecryptiPhotoSelection();
+    QTest::keyClicks(window().commands().passwordSheet()->form().passwordField, password);
+    window().commands().passwordSheet()->pressOK();
+  };
+  const auto errorAlerts = [&] {
+    QList<VLTAlertRequest> errors;
+    for (const auto& alert : _alerts.begun)
+      if (alert.context == kVLTEncryptErrorContext) errors.append(alert);
+    return errors;
+  };
+  VLTHistoryTableModel& history = window().panes().historyModel();
+
+  run(QStringLiteral("secret"));
+  EXPECT_TRUE(errorAlerts().isEmpty());
+  expectCommand(28, kDecryptTitle, true);
+  EXPECT_EQ(pane().status, QStringLiteral("Encrypted Photo"));
+  EXPECT_EQ(window().statusBarController().poolString(), QStringLiteral("1 encrypted"));
+  ASSERT_EQ(history.rowCount(), 1);
+  EXPECT_EQ(history.objectValue(kVLTLogOperationColumn, 0).toString(), QStringLiteral("Encrypt"));
+  EXPECT_TRUE(history.objectValue(kVLTLogDescriptionColumn, 0).toString().startsWith(QStringLiteral("iPhoto Library/")));
+  while (_alerts.hasAttachedSheet(window().window())) _alerts.answer({});
+
+  run(QStringLiteral("wrong"));
+  ASSERT_EQ(errorAlerts().size(), 1);
+  const VLTAlertRequest failure = errorAlerts().first();
+  EXPECT_FALSE(failure.messageText.isEmpty());
+  EXPECT_FALSE(failure.messageText.contains(QStringLiteral("could not be completed (error"))) << "the error's own texts";
+  expectCommand(28, kDecryptTitle, true);
+  EXPECT_EQ(history.rowCount(), 1);
+  while (_alerts.hasAttachedSheet(window().window())) _alerts.answer({});
+
+  run(QStringLiteral("secret"));
+  EXPECT_EQ(errorAlerts().size(), 1);
+  expectCommand(27, kEncryptTitle, true);
+  EXPECT_EQ(pane().status, QStringLiteral("Clear Photo"));
+  EXPECT_EQ(window().statusBarController().poolString(), QStringLiteral("0 encrypted"));
+  ASSERT_EQ(history.rowCount(), 2);
+  EXPECT_EQ(history.objectValue(kVLTLogOperationColumn, 1).toString(), QStringLiteral("Decrypt"));
 }
 
 // ---- panes, history, polling

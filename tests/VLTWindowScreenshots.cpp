@@ -1,6 +1,6 @@
 // Photographs the main window on the sample library: a clear photo, the password sheet, the
-// photo after it has been encrypted through the sheet, the album that now mixes clear and
-// encrypted photos, and the history pane. Run by scripts/screenshot-window.sh under Xvfb and
+// alert after the run, the photo after it has been encrypted through the sheet, the album that
+// now mixes clear and encrypted photos, and the history pane. Run by scripts/screenshot-window.sh under Xvfb and
 // a private session bus; each picture is the whole screen, taken with ImageMagick's import.
 #include "VLTLogManager.h"
 #include "VLTMainWindowCommands.h"
@@ -79,14 +79,15 @@ int main(int argc, char** argv) {
   _photograph(out, QStringLiteral("02-password-sheet"));
 
   sheet->pressOK();  // runs the encryption
-  _photograph(out, QStringLiteral("03-encrypted-photo"));
+  _photograph(out, QStringLiteral("03-after-the-run"));  // the relaunch warning, or an error
   _closeAlerts(window);
+  _photograph(out, QStringLiteral("04-encrypted-photo"));
 
   _select(standin, QStringLiteral("IPhotoAlbum"), albums.first());
   controller.updateCurrentiPhotoPicture(nullptr);
-  _photograph(out, QStringLiteral("04-mixed-album"));
+  _photograph(out, QStringLiteral("05-mixed-album"));
 
   controller.selectPaneForTag(1001);
-  _photograph(out, QStringLiteral("05-history"));
+  _photograph(out, QStringLiteral("06-history"));
   return 0;
 }
