@@ -46,6 +46,8 @@ VLTMainWindowCommands::VLTMainWindowCommands(QMainWindow& window, Ui::VLTMainWin
 VLTMainWindowCommands::~VLTMainWindowCommands() = default;
 
 void VLTMainWindowCommands::doEncryptDecryptiPhotoSelection() {
+  // The window takes clicks during a run's pauses: one command at a time.
+  if (_passwordSheet) return;
   const int tag = _form.iPhotoDoEncryptDecrypt->property("tag").toInt();
   if (tag != kVLTOperationEncrypt && tag != kVLTOperationDecrypt) return;
   _passwordSheet.reset(new VLTPasswordWindowController());
@@ -80,7 +82,7 @@ void VLTMainWindowCommands::_didEndVLTPassword(VLTPasswordWindowController& shee
     _beginRelaunchWarning();
   }
   // The alerts do not block: the count and the preview are refreshed beside them.
-  _statusBar.setPoolString(tr("%1 encrypted").arg(_services.communicator.numberOfEncryptedPictures()));
+  _statusBar.setPoolString(VLTPoolStringForCount(_services.communicator.numberOfEncryptedPictures()));
   if (_updatePreview) _updatePreview(nullptr);
 }
 

@@ -100,7 +100,7 @@ void VLTMainWindowPreview::updateCurrentiPhotoPicture(QObject* sender) {
     return;
   }
   if (_statusBar.poolStringNeedsCount())
-    _statusBar.setPoolString(tr("%1 encrypted").arg(_communicator.numberOfEncryptedPictures()));
+    _statusBar.setPoolString(VLTPoolStringForCount(_communicator.numberOfEncryptedPictures()));
 
   const auto selection = application.selection();
   if (!selection || selection->isEmpty()) {

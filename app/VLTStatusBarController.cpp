@@ -1,5 +1,11 @@
 #include "VLTStatusBarController.h"
 
+#include <QCoreApplication>
+
+QString VLTPoolStringForCount(int encryptedCount) {
+  return QCoreApplication::translate("VLTStatusBarController", "%1 encrypted").arg(encryptedCount);
+}
+
 void VLTStatusBarController::setActing(bool acting) {
   _acting = acting;
   emit actingChanged(_acting);

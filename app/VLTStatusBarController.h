@@ -44,3 +44,6 @@ class VLTStatusBarController : public QObject {
 };
 
 inline const QString kVLTPoolStringNotCounted = QStringLiteral("--");
+
+// The pool string for a count of encrypted photos: "%d encrypted", localized.
+QString VLTPoolStringForCount(int encryptedCount);

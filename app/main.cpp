@@ -23,10 +23,9 @@ int main(int argc, char** argv) {
 
   const bool polling = defaults.boolForKey(kVLTDefaultsLivePollerState);
   communicator.setLivePollerState(polling);
-  controller.statusBarController().setPoolString(
-      communicator.isApplicationRunning()
-          ? QApplication::translate("VLTMainWindowController", "%1 encrypted").arg(communicator.numberOfEncryptedPictures())
-          : kVLTPoolStringNotCounted);
+  controller.statusBarController().setPoolString(communicator.isApplicationRunning()
+                                                     ? VLTPoolStringForCount(communicator.numberOfEncryptedPictures())
+                                                     : kVLTPoolStringNotCounted);
   controller.synchronizeLivePollserState();
   if (!polling) controller.updateCurrentiPhotoPicture(nullptr);
   return application.exec();

@@ -383,8 +383,13 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
     QString status, password, hint;
   } seen{};
   const auto statusBar = [this]() -> VLTStatusBarController& { return window().statusBarController(); };
+  bool secondCommandRefused = false;
   _workflows.encrypt = [&](const QString& password, const QString& hint, VLTError*) {
     seen = {statusBar().acting(), statusBar().statusString(), password, hint};
+    // A click on the command during the run's pauses opens no second sheet.
+    VLTPasswordWindowController* running = window().commands().passwordSheet();
+    window().doEncryptDecryptiPhotoSelection();
+    secondCommandRefused = running && window().commands().passwordSheet() == running && !running->isVisible();
     emit _communicator->workflowProgress(0, 1, QStringLiteral("Photo0"));
     markSelection();  // what a successful run leaves behind
     return 0;
@@ -406,6 +411,8 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
   EXPECT_EQ(seen.status, QStringLiteral("Encrypting picture..."));
   EXPECT_EQ(seen.password, QStringLiteral("secret"));
   EXPECT_EQ(seen.hint, QStringLiteral("the dog"));
+  EXPECT_TRUE(secondCommandRefused);
+  EXPECT_FALSE(window().hasAttachedSheet());
   EXPECT_FALSE(statusBar().acting());
   EXPECT_TRUE(statusBar().statusString().isNull());
   EXPECT_EQ(statusBar().poolString(), QStringLiteral("1 encrypted"));
