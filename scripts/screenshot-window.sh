@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Vaultshot's main window and photographs it on a fresh sample library under Xvfb and a
-# private session bus: a clear photo, the password sheet, the photo after encrypting it, the
-# album then mixing clear and encrypted photos, the history pane. The pictures land in
-# build/screenshots/window/ (or $BUILD_DIR/screenshots/window/).
+# private session bus: a clear photo, the password sheet, the alert after the run, the photo
+# after encrypting it, the album then mixing clear and encrypted photos, the sheet for
+# decrypting, the history pane. The pictures land in build/screenshots/window/ (or
+# $BUILD_DIR/screenshots/window/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

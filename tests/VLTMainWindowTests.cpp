@@ -10,6 +10,7 @@
 #include "VLTMainWindowPanes.h"
 #include "VLTMainWindowPreview.h"
 #include "VLTPropertyList.h"
+#include "VLTRevealInFileManager.h"
 #include "VLTScriptingBridge.h"
 #include "VLTStandinProcess.h"
 #include "VLTStatusBarController.h"
@@ -22,6 +23,7 @@
 #include "ui_VLTMainWindowController.h"
 #include "ui_VLTPassword.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +31,7 @@
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -652,6 +655,31 @@ TEST_F(VLTMainWindowTest, LivePollingKeepsThePaneOnTheSelection) {
   EXPECT_FALSE(_communicator->livePollerState());
 }
 
+// A file manager on the session bus, as the desktop's would serve it.
+class FakeFileManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+ public slots:
+  void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+
+ public:
+  QStringList shown;
+};
+
+TEST_F(VLTMainWindowTest, RevealSelectsTheFileInTheSessionsFileManager) {
+  VLTEnsureQtApplication();
+  FakeFileManager fileManager;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                 QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+  const QString file = q(_dir / "Some Photo.jpg");
+  EXPECT_TRUE(VLTRevealInFileManager(file));
+  EXPECT_EQ(fileManager.shown, QStringList{QUrl::fromLocalFile(file).toString()});
+  bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+  bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+}
+
 TEST_F(VLTMainWindowTest, StatusBarShowsTheRunsProgress) {
   window();
   emit _communicator->workflowProgress(2, 4, QStringLiteral("Harbour"));
@@ -659,3 +687,5 @@ TEST_F(VLTMainWindowTest, StatusBarShowsTheRunsProgress) {
 }
 
 }  // namespace
+
+#include "VLTMainWindowTests.moc"

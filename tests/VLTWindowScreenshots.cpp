@@ -1,6 +1,6 @@
 // Photographs the main window on the sample library: a clear photo, the password sheet, the
 // alert after the run, the photo after it has been encrypted through the sheet, the album that
-// now mixes clear and encrypted photos, and the history pane. Run by scripts/screenshot-window.sh under Xvfb and
+// now mixes clear and encrypted photos, the sheet for decrypting, and the history pane. Run by scripts/screenshot-window.sh under Xvfb and
 // a private session bus; each picture is the whole screen, taken with ImageMagick's import.
 #include "VLTLogManager.h"
 #include "VLTMainWindowCommands.h"
@@ -87,7 +87,14 @@ int main(int argc, char** argv) {
   controller.updateCurrentiPhotoPicture(nullptr);
   _photograph(out, QStringLiteral("05-mixed-album"));
 
+  _select(standin, QStringLiteral("IPhotoPhoto"), photos.first());
+  controller.updateCurrentiPhotoPicture(nullptr);
+  controller.doEncryptDecryptiPhotoSelection();  // the encrypted photo: a sheet without the hint
+  controller.commands().passwordSheet()->form().passwordField->setText(QStringLiteral("secret"));
+  _photograph(out, QStringLiteral("06-password-sheet-decrypt"));
+  controller.commands().passwordSheet()->pressCancel();
+
   controller.selectPaneForTag(1001);
-  _photograph(out, QStringLiteral("06-history"));
+  _photograph(out, QStringLiteral("07-history"));
   return 0;
 }
