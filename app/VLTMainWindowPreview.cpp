@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStyle>
+#include <filesystem>
 
 namespace {
 
@@ -33,6 +34,14 @@ QString _VLTLocalizedPicturePath(const QString& name) {
         !path.isEmpty())
       return path;
   return {};
+}
+
+// Only "no such file" counts as missing; a file that cannot be looked at for another reason
+// (permissions) is taken as present, and the workflow reports what is wrong with it.
+bool _VLTFileIsMissing(const QString& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path.toStdString(), error);
+  return status.type() == std::filesystem::file_type::not_found;
 }
 
 QString _VLTTypeDescriptionOfFile(const QString& path) {
@@ -173,7 +182,7 @@ void VLTMainWindowPreview::_showOnePhoto(const VLTScriptingObject& photo) {
   _form.iPhotoPreviewOriginalPath->setText(VLTPathInLibrary(_originalPhotoPath));
   _form.iPhotoPreviewImagePath->setText(VLTPathInLibrary(_imagePhotoPath));
 
-  if (!QFileInfo::exists(_originalPhotoPath)) {
+  if (_VLTFileIsMissing(_originalPhotoPath)) {
     // Nothing to encrypt: the button stays off; type and status keep what they showed.
     _setPathFieldsColour(true);
     _setCommand(kVLTOperationEncrypt, false);

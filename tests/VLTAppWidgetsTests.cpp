@@ -218,10 +218,17 @@ TEST_F(VLTAppWidgetsTest, HintVisibilitySetsHeightAndButtonFrames) {
     EXPECT_EQ(sheet.form().hintLabel->isHidden(), !c.visible);
     EXPECT_EQ(bottomLeftFrame(*sheet.form().okButton), c.ok);
     EXPECT_EQ(bottomLeftFrame(*sheet.form().cancelButton), c.cancel);
-    // Every control stays inside the window.
-    for (const QWidget* child : sheet.findChildren<QWidget*>()) {
-      if (child->isHidden()) continue;
+    // Every control shown stays inside the window, clear of the others.
+    QList<const QWidget*> shown;
+    for (const QWidget* child : sheet.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!child->isHidden()) shown.append(child);
+    for (const QWidget* child : shown) {
       EXPECT_LE(child->geometry().bottom(), sheet.height()) << child->objectName().toStdString();
+      for (const QWidget* other : shown) {
+        if (other == child) continue;
+        EXPECT_FALSE(child->geometry().intersects(other->geometry()))
+            << child->objectName().toStdString() << " overlaps " << other->objectName().toStdString();
+      }
     }
   }
 }
