@@ -621,11 +621,19 @@ TEST_F(VLTMainWindowTest, LaunchAndQuitButtonsDriveTheLibraryApplication) {
   // Found by its desktop entry, as an installed application would be.
   const auto applications = std::filesystem::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "applications";
   std::filesystem::create_directories(applications);
+  QImage icon(32, 32, QImage::Format_RGB32);
+  icon.fill(QColor(10, 200, 30));
+  const QString iconPath = q(_dir / "iphoto-icon.png");
+  ASSERT_TRUE(icon.save(iconPath));
   const std::string entry = std::string("[Desktop Entry]\nType=Application\nName=iPhoto\nExec=env QT_QPA_PLATFORM=offscreen ") +
-                            VLT_STANDIN_PROGRAM + " --library \"" + library.toStdString() + "\"\nX-Bundle-Version=9.6\n";
+                            VLT_STANDIN_PROGRAM + " --library \"" + library.toStdString() +
+                            "\"\nX-Bundle-Version=9.6\nIcon=" + iconPath.toStdString() + "\n";
   VLTWriteFileBytes(applications / "com.apple.iPhoto.desktop", std::vector<std::uint8_t>(entry.begin(), entry.end()));
 
   window();
+  // The iPhoto pane's toolbar item (tag 1000) shows the application's own icon.
+  EXPECT_EQ(form().iPhotoToolbarItem->property("tag").toInt(), 1000);
+  EXPECT_EQ(form().iPhotoToolbarItem->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(10, 200, 30));
   _communicator->setDelegate(_controller.get());
   window().updateCurrentiPhotoPicture(nullptr);
   EXPECT_EQ(pane().picture, QStringLiteral("iPhotoStopped.jpg"));
