@@ -49,6 +49,9 @@ class VLTWorkflowTest : public testing::Test {
  protected:
   void SetUp() override {
     VLTEnsureQtApplication();
+    // A temporary folder of this test's own: runs of other tests must not be counted.
+    fs::create_directories(_dir / "tmp");
+    setenv("TMPDIR", (_dir / "tmp").c_str(), 1);
     _defaults = std::make_unique<VLTUserDefaults>(q(_dir / "defaults.ini"));
     _defaults->setObject(kVLTDefaultsBackupCopy, true);
     _defaults->setObject(kVLTDefaultsBackupCopyPath, q(_dir / "Backups"));
@@ -111,13 +114,14 @@ class VLTWorkflowTest : public testing::Test {
     return _dir / "Backups" / text.substr(text.find("iPhoto Library/"));
   }
 
-  // Folders a run makes for its temporary copies; none may be left.
-  static int leftoverTemporaries(const fs::path& library) {
+  // Folders a run makes for its temporary copies (in this test's temporary folder or in the
+  // library); none may be left.
+  static int leftoverTemporaries(const fs::path& root) {
     int found = 0;
-    for (const fs::path& root : {fs::path(fs::temp_directory_path()), library})
-      for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
-           it != fs::recursive_directory_iterator(); ++it)
-        if (it->path().filename().string().starts_with("vaultshot-")) ++found;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+      if (it->path().filename().string().starts_with("vaultshot-")) ++found;
     return found;
   }
 
