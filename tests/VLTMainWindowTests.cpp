@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -387,8 +388,11 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
   } seen{};
   const auto statusBar = [this]() -> VLTStatusBarController& { return window().statusBarController(); };
   bool secondCommandRefused = false;
+  bool timerServed = false;
+  bool timerServedBeforeRun = false;
   _workflows.encrypt = [&](const QString& password, const QString& hint, VLTError*) {
     seen = {statusBar().acting(), statusBar().statusString(), password, hint};
+    timerServedBeforeRun = timerServed;
     // A click on the command during the run's pauses opens no second sheet.
     VLTPasswordWindowController* running = window().commands().passwordSheet();
     window().doEncryptDecryptiPhotoSelection();
@@ -409,7 +413,9 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
   VLTPasswordWindowController* sheet = window().commands().passwordSheet();
   QTest::keyClicks(sheet->form().passwordField, QStringLiteral("secret"));
   sheet->form().hintField->setText(QStringLiteral("the dog"));
+  QTimer::singleShot(0, [&] { timerServed = true; });
   sheet->form().okButton->click();
+  EXPECT_TRUE(timerServedBeforeRun) << "the window gets a slice of the event loop before the run";
   EXPECT_TRUE(seen.acting);
   EXPECT_EQ(seen.status, QStringLiteral("Encrypting picture..."));
   EXPECT_EQ(seen.password, QStringLiteral("secret"));
