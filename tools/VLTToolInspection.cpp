@@ -1,0 +1,175 @@
+#include "VLTToolInspection.h"
+
+#include "VLTCoreMainProcessing.h"
+#include "VLTImageSource.h"
+#include "VLTJPEGLayout.h"
+#include "VLTJPEGSegmentWalker.h"
+#include "VLTPNGChunks.h"
+#include "VLTThumbnailSegments.h"
+#include "VLTTiffIFD0Layout.h"
+#include "VLTTiffStrips.h"
+#include "VLTUniformType.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::span<const std::uint8_t>;
+
+// The JPEG decoder also takes a payload found this far into the scan data.
+constexpr std::size_t kShiftedPayloadOffset = 10;
+
+std::optional<VLTData> _VLTReadWhole(const fs::path& path, std::string& detail) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    detail = std::strerror(errno);
+    return std::nullopt;
+  }
+  VLTData bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    detail = "read error";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+void _VLTSetPayload(VLTToolInspection& inspection, VLTToolSealedPlace place, std::size_t offset,
+                    const VLTToolPayloadShape& shape) {
+  inspection.place = place;
+  inspection.payloadOffset = offset;
+  inspection.shape = shape;
+}
+
+// Counts the APP7 "VLTX" segments before the first scan; with `takePayload`, their joined data
+// becomes the file's payload.
+void _VLTInspectThumbnailSegments(Bytes bytes, VLTToolInspection& inspection, bool takePayload) {
+  VLTJPEGSegmentWalker walker(bytes, 2);
+  std::optional<std::size_t> firstData;
+  while (const auto segment = walker.next()) {
+    if (segment->marker == kVLTJPEGMarkerSOS) break;
+    const auto body = bytes.subspan(segment->bodyPosition, segment->end() - segment->bodyPosition);
+    if (segment->marker != kVLTThumbnailSegmentMarker || body.size() < kVLTThumbnailSegmentMagic.size() ||
+        !std::equal(kVLTThumbnailSegmentMagic.begin(), kVLTThumbnailSegmentMagic.end(), body.begin()))
+      continue;
+    ++inspection.thumbnailSegments;
+    if (!firstData) firstData = segment->bodyPosition + kVLTThumbnailSegmentHeaderLength;
+  }
+  if (!firstData || !takePayload) return;
+  const VLTData joined = VLTJoinThumbnailSegments(bytes);
+  if (const auto shape = VLTToolReadPayloadShape(joined)) {
+    _VLTSetPayload(inspection, VLTToolSealedPlace::Thumbnail, *firstData, *shape);
+    inspection.problem.clear();  // a cover's scan data is a plain picture
+  } else {
+    inspection.problem = "APP7 VLTX segments without a sealed payload";
+  }
+}
+
+void _VLTInspectScanData(Bytes bytes, VLTToolInspection& inspection) {
+  const VLTJPEGLayout layout = VLTReadJPEGLayout(bytes, VLTJPEGCodecRole::Decoder);
+  if (layout.failure != kVLTResultOK || !layout.dataFound) {
+    inspection.problem = "no scan data found";
+    return;
+  }
+  const auto region = bytes.subspan(layout.dataStart, bytes.size() - 2 - layout.dataStart);
+  for (const std::size_t skip : {std::size_t{0}, kShiftedPayloadOffset}) {
+    if (region.size() <= skip) break;
+    if (const auto shape = VLTToolReadPayloadShape(region.subspan(skip))) {
+      _VLTSetPayload(inspection, VLTToolSealedPlace::JPEGScanData, layout.dataStart + skip, *shape);
+      return;
+    }
+  }
+}
+
+// A sealed photo keeps the segments its header held; only a clear one is a sealed thumbnail.
+void _VLTInspectJPEG(Bytes bytes, VLTToolInspection& inspection) {
+  _VLTInspectScanData(bytes, inspection);
+  _VLTInspectThumbnailSegments(bytes, inspection, !inspection.sealed());
+}
+
+void _VLTInspectPNG(Bytes bytes, VLTToolInspection& inspection) {
+  const auto idat = VLTPNGFindFirstIDAT(bytes);
+  if (idat.status != VLTPNGWalkStatus::Found) {
+    inspection.problem = idat.status == VLTPNGWalkStatus::Damaged ? "the first IDAT chunk is cut off"
+                                                                 : "no IDAT chunk found";
+    return;
+  }
+  if (const auto shape = VLTToolReadPayloadShape(bytes.subspan(idat.chunk.dataOffset(), idat.chunk.length)))
+    _VLTSetPayload(inspection, VLTToolSealedPlace::PNGFirstIDAT, idat.chunk.dataOffset(), *shape);
+}
+
+void _VLTInspectTiff(Bytes bytes, VLTToolInspection& inspection) {
+  const auto layout = VLTTiffReadIFD0Layout(bytes);
+  VLTTiffStrips strips;
+  if (!layout || VLTTiffReadStrips(bytes, *layout, strips) != kVLTResultOK) {
+    inspection.problem = "IFD0 or its strips cannot be read";
+    return;
+  }
+  inspection.tiffStripCount = strips.offsets.size();
+  if (strips.empty()) {
+    inspection.problem = "no strips found";
+    return;
+  }
+  // The payload as the codec joins it: the strips in order, then the added entry's excess.
+  VLTData payload;
+  VLTTiffAppendStripBytes(bytes, strips, payload);
+  if (layout->excess) {
+    const auto excess = bytes.subspan(layout->excess->position, layout->excess->length);
+    payload.insert(payload.end(), excess.begin(), excess.end());
+    inspection.tiffAddedEntryLength = layout->excess->length;
+  }
+  if (const auto shape = VLTToolReadPayloadShape(payload))
+    _VLTSetPayload(inspection, VLTToolSealedPlace::TiffStrips, strips.offsets.front(), *shape);
+  else if (layout->excess)
+    inspection.problem = "the added entry is there, but the strips hold no payload";
+}
+
+void _VLTReadPixelSize(const fs::path& path, VLTToolInspection& inspection) {
+  const auto source = VLTImageSource::createWithPath(path);
+  if (!source) return;
+  const auto properties = source->copyPropertiesAtIndex(0);
+  if (!properties) return;
+  inspection.width = VLTPropertyInteger(*properties, kVLTPropertyPixelWidth);
+  inspection.height = VLTPropertyInteger(*properties, kVLTPropertyPixelHeight);
+}
+
+}  // namespace
+
+bool VLTToolInspection::isCodecType() const noexcept {
+  return type == kVLTTypeJPEG || type == kVLTTypePNG || type == kVLTTypeTIFF;
+}
+
+VLTToolInspectResult VLTToolInspectFile(const fs::path& path) noexcept {
+  VLTToolInspectResult result;
+  try {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (!fs::exists(status)) {
+      result.failure = VLTToolInspectFailure::Missing;
+      return result;
+    }
+    if (!fs::is_regular_file(status)) {
+      result.failure = VLTToolInspectFailure::NotRegular;
+      return result;
+    }
+    const auto bytes = _VLTReadWhole(path, result.detail);
+    if (!bytes) {
+      result.failure = VLTToolInspectFailure::Unreadable;
+      return result;
+    }
+    VLTToolInspection& inspection = result.inspection;
+    inspection.type = VLTTypeIdentifierOfFile(path);
+    _VLTReadPixelSize(path, inspection);
+    if (inspection.type == kVLTTypeJPEG) _VLTInspectJPEG(*bytes, inspection);
+    else if (inspection.type == kVLTTypePNG) _VLTInspectPNG(*bytes, inspection);
+    else if (inspection.type == kVLTTypeTIFF) _VLTInspectTiff(*bytes, inspection);
+  } catch (...) {  // no memory for the file
+    result.failure = VLTToolInspectFailure::Unreadable;
+    result.detail = "not enough memory";
+  }
+  return result;
+}

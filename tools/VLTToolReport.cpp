@@ -1,0 +1,45 @@
+#include "VLTToolReport.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+VLTToolReport::VLTToolReport(std::size_t fileCount)
+    : _fileCount(fileCount), _progress(::isatty(STDERR_FILENO) == 1) {}
+
+void VLTToolReport::_clearProgress() {
+  if (!_progressShown) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  _progressShown = false;
+}
+
+void VLTToolReport::starting(std::size_t index, const std::filesystem::path& file, const char* doing) {
+  if (!_progress) return;
+  std::fprintf(stderr, "\r\033[K[%zu/%zu] %s %s", index + 1, _fileCount, doing, file.c_str());
+  std::fflush(stderr);
+  _progressShown = true;
+}
+
+void VLTToolReport::succeeded(const std::filesystem::path& file, const std::string& text) {
+  _clearProgress();
+  std::printf("%s: %s\n", file.c_str(), text.c_str());
+  std::fflush(stdout);
+}
+
+void VLTToolReport::failed(const std::filesystem::path& file, const std::string& message) {
+  _clearProgress();
+  ++_failures;
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
+}
+
+void VLTToolReport::skipped(const std::filesystem::path& file) {
+  failed(file, "not processed: interrupted");
+}
+
+int VLTToolReport::finish() {
+  _clearProgress();
+  if (_failures > 0 && _fileCount > 1)
+    std::fprintf(stderr, "vaultshot-tool: %zu of %zu files failed\n", _failures, _fileCount);
+  return _failures == 0 ? 0 : 1;
+}

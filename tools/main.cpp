@@ -1,0 +1,124 @@
+// vaultshot-tool: seal, unseal and inspect picture files outside any photo library.
+#include "VLTToolInspection.h"
+#include "VLTToolInspectionText.h"
+#include "VLTToolMessages.h"
+#include "VLTToolOperation.h"
+#include "VLTToolOptions.h"
+#include "VLTToolPassword.h"
+#include "VLTToolReport.h"
+
+#include <QGuiApplication>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+// Set by SIGINT, SIGTERM or SIGHUP while files are worked on: the current file is finished
+// (or left as it was) and the rest are not started, so nothing is left half-done.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void _VLTNoteInterruption(int) { gInterrupted = 1; }
+
+void _VLTFinishCurrentFileOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = _VLTNoteInterruption;
+  action.sa_flags = SA_RESETHAND;  // a second signal ends the tool at once
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+}
+
+// Qt's notes about the session (no runtime folder, no display) are noise on a command line.
+void _VLTKeepSeriousQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int _VLTUsageError(const std::string& error) {
+  std::fprintf(stderr, "vaultshot-tool: %s\nTry 'vaultshot-tool --help'.\n", error.c_str());
+  return kExitUsage;
+}
+
+int _VLTInspect(const VLTToolOptions& options) {
+  VLTToolReport report(options.files.size());
+  for (std::size_t index = 0; index < options.files.size(); ++index) {
+    const auto& file = options.files[index];
+    report.starting(index, file, "inspecting");
+    const auto inspected = VLTToolInspectFile(file);
+    switch (inspected.failure) {
+      case VLTToolInspectFailure::Missing:
+        report.failed(file, VLTToolMessageForResult(kVLTToolResultFileNotFound));
+        continue;
+      case VLTToolInspectFailure::NotRegular:
+        report.failed(file, VLTToolMessageForResult(kVLTToolResultFileNotFound, "not a regular file"));
+        continue;
+      case VLTToolInspectFailure::Unreadable:
+        report.failed(file, VLTToolMessageForResult(kVLTToolResultCannotIdentifyType, inspected.detail));
+        continue;
+      case VLTToolInspectFailure::None: break;
+    }
+    const auto& inspection = inspected.inspection;
+    if (!inspection.isCodecType() && !inspection.sealed())
+      report.failed(file, VLTToolMessageForResult(kVLTResultUnsupportedType, VLTToolFormatName(inspection.type)));
+    else
+      report.succeeded(file, VLTToolDescribeInspection(inspection));
+  }
+  return report.finish();
+}
+
+VLTToolPasswordRead _VLTReadPassword(const VLTToolOptions& options) {
+  if (options.passwordFromStandardInput) return VLTToolReadPasswordLine(stdin);
+  return VLTToolAskPasswordOnTerminal(options.command == VLTToolCommand::Seal);
+}
+
+int _VLTSealOrUnseal(const VLTToolOptions& options) {
+  const auto read = _VLTReadPassword(options);
+  if (!read.password) return _VLTUsageError(read.error);
+
+  VLTToolRequest request;
+  request.operation = options.command == VLTToolCommand::Seal ? kVLTOperationEncrypt : kVLTOperationDecrypt;
+  request.password = read.password->c_str();
+  request.thumbnail = options.thumbnail;
+  request.hint = QString::fromStdString(options.hint.value_or("No hint provided"));
+  request.output = options.output;
+  const char* doing = options.command == VLTToolCommand::Seal ? "sealing" : "unsealing";
+
+  _VLTFinishCurrentFileOnSignals();
+  VLTToolReport report(options.files.size());
+  for (std::size_t index = 0; index < options.files.size(); ++index) {
+    const auto& file = options.files[index];
+    if (gInterrupted) {
+      report.skipped(file);
+      continue;
+    }
+    report.starting(index, file, doing);
+    const auto outcome = VLTToolProcessFile(file, request);
+    if (outcome.succeeded) report.succeeded(file, outcome.text);
+    else report.failed(file, outcome.text);
+  }
+  return report.finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const auto parsed = VLTToolParseArguments(arguments);
+  if (!parsed.options) return _VLTUsageError(parsed.error);
+  const VLTToolOptions& options = *parsed.options;
+  if (options.command == VLTToolCommand::Help) {
+    std::fputs(VLTToolUsageText(), stdout);
+    return 0;
+  }
+
+  // Images are read and the thumbnail cover is drawn with Qt; no window is ever shown. Qt gets
+  // no arguments of ours, so a file named like a Qt option stays a file.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qInstallMessageHandler(_VLTKeepSeriousQtMessages);
+  int qtArgumentCount = 1;
+  char* qtArguments[] = {argv[0], nullptr};
+  QGuiApplication application(qtArgumentCount, qtArguments);
+
+  return options.command == VLTToolCommand::Inspect ? _VLTInspect(options) : _VLTSealOrUnseal(options);
+}
