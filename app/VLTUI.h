@@ -1,0 +1,69 @@
+// The password sheet: asks for the password of an encrypt or decrypt run and, when
+// encrypting, for an optional hint. Shown as a sheet on a window (the receiver is called when
+// it ends) or application-modally (the result is returned).
+#pragma once
+
+#include "VLTTypes.h"
+
+#include <QDialog>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class VLTPassword;
+}
+
+// Window heights and button frames of the two layouts, in points. Frames are x, y from the
+// bottom left of the 148-point layout, width, height.
+inline constexpr int kVLTPasswordHeightWithHint = 148;
+inline constexpr int kVLTPasswordHeightWithoutHint = 118;
+inline constexpr QRect kVLTPasswordOKFrameWithHint{272, 12, 96, 32};
+inline constexpr QRect kVLTPasswordCancelFrameWithHint{176, 12, 96, 32};
+inline constexpr QRect kVLTPasswordOKFrameWithoutHint{272, 48, 96, 32};
+inline constexpr QRect kVLTPasswordCancelFrameWithoutHint{176, 48, 96, 32};
+
+class VLTPasswordWindowController : public QDialog {
+  Q_OBJECT
+
+ public:
+  using Receiver = std::function<void(VLTPasswordWindowController&)>;
+
+  explicit VLTPasswordWindowController(QWidget* parent = nullptr);
+  ~VLTPasswordWindowController() override;
+
+  // With a parent window: begins a sheet on it, returns 0 at once and calls `receiver` with
+  // this controller when the sheet ends. Without one: runs application-modally and returns
+  // 1 for OK, 0 for Cancel; the receiver is not called and status() is not set.
+  int presentAsModalRelativeToWindow(QWidget* parentWindow, Receiver receiver);
+
+  void pressOK();
+  void pressCancel();
+
+  // Offers the hint field, prefilled with the word "Hint" (which the workflow reads as none).
+  void setHintStatus(bool enabled);
+  // Shows or hides the hint field and its label, and fits the window and buttons to them.
+  void setHintVisible(bool visible);
+
+  QString password() const;
+  QString hint() const;
+  bool isSheet() const { return _isSheet; }
+  // How the sheet ended: 1 OK, 0 Cancel.
+  std::int16_t status() const { return _status; }
+  VLTOperation vltOperation() const { return _vltOperation; }
+  void setVltOperation(VLTOperation operation) { _vltOperation = operation; }
+
+  // The form's widgets, for the window that lays them out and for tests.
+  const Ui::VLTPassword& form() const { return *_form; }
+
+ private:
+  void _controlTextDidChange();
+  void _sheetDidEnd(int returnCode);
+  void _placeButtons(const QRect& okFrame, const QRect& cancelFrame);
+
+  std::unique_ptr<Ui::VLTPassword> _form;
+  bool _isSheet = false;
+  Receiver _receiver;
+  std::int16_t _status = 0;
+  VLTOperation _vltOperation = 0;
+};
