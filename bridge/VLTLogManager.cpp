@@ -61,7 +61,8 @@ std::optional<VLTOperation> VLTLogEntryOperation(const QVariant& entry) {
   const QVariant value = entry.toMap().value(kVLTOperationOperationKey);
   bool ok = false;
   const qlonglong number = value.toLongLong(&ok);
-  if (!ok || value.typeId() == QMetaType::QString) return std::nullopt;
+  // A number that does not fit an operation code is no operation (it would alias one if cut).
+  if (!ok || value.typeId() == QMetaType::QString || number < INT16_MIN || number > INT16_MAX) return std::nullopt;
   return static_cast<VLTOperation>(number);
 }
 

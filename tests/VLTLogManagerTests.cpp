@@ -66,11 +66,13 @@ TEST(VLTLogManagerTest, EntriesLackingKeysAreKeptAndReadAsAbsent) {
   const std::string text =
       "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
       "<dict><key>VLTOperationOperation</key><integer>29</integer></dict>"
-      "<dict/></array></plist>";
+      "<dict/>"
+      "<dict><key>VLTOperationOperation</key><integer>65563</integer></dict></array></plist>";
   VLTWriteFileBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
   VLTLogManager history(q(file));
-  ASSERT_EQ(history.logs().size(), 2);
+  ASSERT_EQ(history.logs().size(), 3);
   EXPECT_EQ(VLTLogEntryOperation(history.logs()[0]), 29);
+  EXPECT_FALSE(VLTLogEntryOperation(history.logs()[2])) << "65563 is no operation, not 27 cut short";
   EXPECT_FALSE(VLTLogEntryOperation(history.logs()[1]));
   EXPECT_FALSE(VLTLogEntryDate(history.logs()[1]));
   EXPECT_FALSE(VLTLogEntryPath(history.logs()[0]));
