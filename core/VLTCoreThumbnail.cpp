@@ -9,8 +9,6 @@
 #include "VLTThumbnailSegments.h"
 #include "VLTUniformType.h"
 
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <optional>
 
@@ -38,14 +36,6 @@ class ThumbnailScratch {
     VLTDeleteFile(gray);
   }
 };
-
-std::optional<VLTData> _VLTReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  VLTData bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 // The pixel size of the first image, when both are positive.
 std::optional<std::pair<std::int64_t, std::int64_t>> _VLTPixelSize(const fs::path& image) {
@@ -79,12 +69,12 @@ VLTResult _VLTEncrypt(const fs::path& thumbnail, const char* password, const QSt
   if (VLTCopyFile(thumbnail, scratch.working)) return kVLTResultGenericError;
   const auto size = _VLTPixelSize(scratch.working);
   if (!size) return kVLTResultGenericError;
-  const auto plain = _VLTReadWhole(scratch.working);
+  const auto plain = VLTReadFileContents(scratch.working);
   if (!plain) return kVLTResultGenericError;
   const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(*plain, password, 1);
   if (!payload) return kVLTResultGenericError;
   if (!_VLTWriteCover(scratch.gray, size->first, size->second, hint)) return kVLTResultGenericError;
-  const auto cover = _VLTReadWhole(scratch.gray);
+  const auto cover = VLTReadFileContents(scratch.gray);
   if (!cover) return kVLTResultGenericError;
   const auto sealed = VLTInsertThumbnailSegments(*cover, *payload);
   if (!sealed) return kVLTResultGenericError;
@@ -96,7 +86,7 @@ VLTResult _VLTDecrypt(const fs::path& thumbnail, const char* password) {
   if (!_VLTIsUsableThumbnail(thumbnail)) return kVLTResultGenericError;
   ThumbnailScratch scratch(thumbnail);
   if (VLTCopyFile(thumbnail, scratch.working)) return kVLTResultOK;
-  const auto sealed = _VLTReadWhole(scratch.working);
+  const auto sealed = VLTReadFileContents(scratch.working);
   if (!sealed) return kVLTResultOK;
   const auto plain =
       VLTCreateVisibleFromCompressedAndEncryptedCF(VLTJoinThumbnailSegments(*sealed), password);

@@ -178,6 +178,25 @@ std::error_code VLTExchangeFiles(const std::filesystem::path& first,
   return {};
 }
 
+std::optional<std::vector<std::uint8_t>> VLTReadFileContents(const std::filesystem::path& path) noexcept {
+  try {
+    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (!in.valid() || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::read(in.get(), bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return std::nullopt;  // an error, or the file shrank under us
+      done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::error_code VLTReplaceFileContents(const std::filesystem::path& target,
                                        std::span<const std::uint8_t> bytes,
                                        const std::filesystem::path& scratch) noexcept {

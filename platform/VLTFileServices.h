@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <vector>
 #include <system_error>
 
 // Copies the regular file `source` to `destination`, replacing a file already there: contents,
@@ -22,6 +24,9 @@ std::error_code VLTDeleteFile(const std::filesystem::path& path) noexcept;
 // changes, so keep a temporary copy on its target's file system.
 std::error_code VLTExchangeFiles(const std::filesystem::path& first,
                                  const std::filesystem::path& second) noexcept;
+
+// The whole contents of a regular file; nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> VLTReadFileContents(const std::filesystem::path& path) noexcept;
 
 // Replaces the contents of the regular file `target` by `bytes` in one atomic step: they are
 // written to `scratch` (a path in the target's folder, replaced if it exists), flushed, given

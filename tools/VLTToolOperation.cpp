@@ -9,7 +9,6 @@
 #include "VLTToolMessages.h"
 #include "VLTToolWorkspace.h"
 
-#include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,14 +81,6 @@ _VLTFailure _VLTCheckTarget(const fs::path& source, const VLTToolRequest& reques
   return {};
 }
 
-std::optional<VLTData> _VLTReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  VLTData bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& destination,
                                     const VLTToolRequest& request) {
   if (const auto error = VLTCopyFile(source, destination))
@@ -100,10 +91,10 @@ _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& dest
     return {};
   }
   // Unsealing leaves the file as it was when the password does not open it, and says nothing.
-  const auto before = _VLTReadWhole(destination);
+  const auto before = VLTReadFileContents(destination);
   if (!before || VLTDecryptThumbnail(destination, request.password) != kVLTResultOK)
     return {kVLTResultGenericError, "the thumbnail cannot be read"};
-  const auto after = _VLTReadWhole(destination);
+  const auto after = VLTReadFileContents(destination);
   if (!after) return {kVLTResultGenericError, "the thumbnail cannot be read"};
   if (*after != *before) return {};
   // Unchanged: a wrong password, unless the payload opens and only the write failed.
