@@ -52,7 +52,12 @@ VLTResult VLTPNGRewriteChunkData(VLTInPlaceFile& file, const VLTPNGChunk& chunk,
   std::array<std::uint8_t, 4> crcField{};
   VLTStoreU32(lengthField, 0, newLength, VLTByteOrder::BigEndian);
   const auto type = contents.subspan(chunk.typeOffset()).first<4>();
-  VLTStoreU32(crcField, 0, VLTPNGChunkCrc(type, data), VLTByteOrder::BigEndian);
+  // A CRC that did not match the old data keeps the same error against the new data: restoring
+  // then gives a damaged CRC back exactly, and a sound CRC stays sound.
+  const std::uint32_t storedCrc = *VLTLoadU32(contents, chunk.crcOffset(), VLTByteOrder::BigEndian);
+  const std::uint32_t crcError =
+      storedCrc ^ VLTPNGChunkCrc(type, contents.subspan(chunk.dataOffset(), chunk.length));
+  VLTStoreU32(crcField, 0, VLTPNGChunkCrc(type, data) ^ crcError, VLTByteOrder::BigEndian);
 
   const std::size_t newCrcOffset = chunk.dataOffset() + data.size();
   const auto tail = contents.subspan(chunk.end());

@@ -44,7 +44,8 @@ VLTPNGFirstIDAT VLTPNGFindFirstIDAT(std::span<const std::uint8_t> bytes) noexcep
 std::uint32_t VLTPNGChunkCrc(std::span<const std::uint8_t, 4> type,
                              std::span<const std::uint8_t> data) noexcept;
 
-// Gives the chunk `data` as its new data in one rewrite of the file: the CRC is recomputed and,
+// Gives the chunk `data` as its new data in one rewrite of the file: the CRC is recomputed (with
+// the error the old CRC had against the old data, if any, carried over) and,
 // when the length changes, the length field is rewritten and everything after the chunk moves
 // to follow it. 2348 when the data is too long for a chunk or the write fails; the file is
 // then as it was.

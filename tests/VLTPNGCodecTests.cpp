@@ -209,6 +209,26 @@ TEST(VLTPNGCodecTest, PayloadRestoringToAnotherLengthResizesTheChunk) {
   EXPECT_TRUE(VLTCheckedPNGChunks(restored));
 }
 
+// A first IDAT whose CRC is damaged: the sealed chunk's CRC is off by the same bits, so that
+// restoring gives the damaged file back exactly, with a sized payload as with a grown one.
+TEST(VLTPNGCodecTest, DamagedIDATCrcComesBackExactly) {
+  VLTTestTempDir dir;
+  const std::size_t idatStart = 8 + 25;  // signature and IHDR chunk before it
+  for (const VLTBytes& data : {VLTBytes(4000, 0), VLTRandomBytes(4000, 3)}) {
+    VLTBytes damaged = _withIDAT(data);
+    damaged[idatStart + 8 + data.size()] ^= 0x5A;
+    const auto file = _writePNG(dir, "damaged-crc.png", damaged);
+    ASSERT_EQ(_encode(file), kVLTResultOK);
+    const VLTBytes sealed = _bytes(file);
+    const std::size_t length = *VLTLoadU32(sealed, idatStart, VLTByteOrder::BigEndian);
+    const std::uint32_t soundCrc = crc32(crc32(0, sealed.data() + idatStart + 4, 4), sealed.data() + idatStart + 8,
+                                         static_cast<uInt>(length));
+    EXPECT_EQ(*VLTLoadU32(sealed, idatStart + 8 + length, VLTByteOrder::BigEndian) ^ soundCrc, 0x5A000000u);
+    ASSERT_EQ(_decode(file), kVLTResultOK);
+    EXPECT_EQ(_bytes(file), damaged);
+  }
+}
+
 TEST(VLTPNGCodecTest, ArgumentsAreCheckedBeforeTheFile) {
   VLTTestTempDir dir;
   const auto file = _writePNG(dir, "a.png", VLTMakeRGBPNG(8, 8, false, 0, 1024));
