@@ -40,13 +40,15 @@ if [ ! -d "$library/iPhoto Library" ]; then
 fi
 
 bash scripts/install-standin-desktop-entry.sh --library "$library" >/dev/null
-mkdir -p "$data_home/applications"
+mkdir -p "$data_home/applications" "$data_home/icons/hicolor/scalable/apps"
+cp resources/vaultshot.svg "$data_home/icons/hicolor/scalable/apps/vaultshot.svg"
 cat > "$data_home/applications/vaultshot.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
 Name=Vaultshot
 Comment=Hide photos of the photo library behind a password
 Exec="$(pwd)/build/app/vaultshot"
+Icon=vaultshot
 Terminal=false
 Categories=Graphics;Photography;
 ENTRY
