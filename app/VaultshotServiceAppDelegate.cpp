@@ -196,5 +196,6 @@ void VaultshotServiceAppDelegate::_buildMenus(QMenuBar& menuBar) {
                   [this] { doShowLogPanel(kVLTLogToolbarItemTag); });
 
   QMenu* help = menuBar.addMenu(tr("Help"));
-  help->addAction(tr("Vaultshot Help"), QKeySequence::HelpContents, this, &VaultshotServiceAppDelegate::doShowFirstHelp);
+  help->addAction(tr("Vaultshot Help"), QKeySequence::HelpContents, this,
+                  &VaultshotServiceAppDelegate::doShowFirstHelp);
 }

@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
        modals});
   QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
   if (!delegate.applicationDidFinishLaunching()) return 0;
-  QObject::connect(&application, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
-  });
+  QObject::connect(&application, &QGuiApplication::applicationStateChanged, &delegate,
+                   [&delegate](Qt::ApplicationState state) {
+                     if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
+                   });
   return application.exec();
 }

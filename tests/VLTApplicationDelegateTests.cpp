@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
@@ -334,6 +336,27 @@ TEST_F(VLTApplicationDelegateTest, CommunicatorUpdatesReachTheMainWindow) {
   VLTCommunicatorDelegate& asDelegate = delegate();
   asDelegate.updateCurrentiPhotoPicture(_communicator.get());
   EXPECT_EQ(previewName(), QStringLiteral("Photo0"));
+}
+
+TEST_F(VLTApplicationDelegateTest, MenuCommandsReachTheMainWindow) {
+  ASSERT_TRUE(launch());
+  const auto action = [&](const QString& text) -> QAction* {
+    for (QAction* candidate : window().window().menuBar()->findChildren<QAction*>())
+      if (candidate->text() == text) return candidate;
+    return nullptr;
+  };
+  for (const QString& text : {QStringLiteral("History"), QStringLiteral("iPhoto"), QStringLiteral("Clear History"),
+                              QStringLiteral("About Vaultshot"), QStringLiteral("Preferences…"),
+                              QStringLiteral("Vaultshot Help")})
+    ASSERT_NE(action(text), nullptr) << text.toStdString();
+  _sheets.answer({kVLTAlertAlternateReturn, false});  // the panes stay put while a sheet is up
+  QTabWidget& tabs = *window().form().tabView;
+  action(QStringLiteral("History"))->trigger();
+  EXPECT_EQ(tabs.currentIndex(), 1);
+  action(QStringLiteral("iPhoto"))->trigger();
+  EXPECT_EQ(tabs.currentIndex(), 0);
+  action(QStringLiteral("Preferences…"))->trigger();
+  EXPECT_NE(delegate().preferencesController(), nullptr);
 }
 
 TEST_F(VLTApplicationDelegateTest, PreferencesEditTheDefaultsAndFollowThem) {
