@@ -1,32 +1,29 @@
-// The application: the main window over the shared communicator, defaults and history.
-// The start-up checks and the application delegate come later; this brings the window up on
-// the library application's current state.
+// The application: the delegate runs the start-up sequence over the shared communicator,
+// defaults and history, then the event loop runs until the last window closes.
+#include "VLTDialogModalPresenter.h"
 #include "VLTLogManager.h"
-#include "VLTMainWindowController.h"
 #include "VLTMessageBoxAlertPresenter.h"
-#include "VLTStatusBarController.h"
 #include "VLTUserDefaults.h"
 #include "VLTiPhotoCommunicator.h"
+#include "VaultshotServiceAppDelegate.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vaultshot"));
-  VLTiPhotoCommunicator& communicator = VLTiPhotoCommunicator::sharedCommunicator();
-  VLTUserDefaults& defaults = VLTUserDefaults::standardUserDefaults();
+  QApplication::setApplicationVersion(QStringLiteral("1.0"));
   VLTMessageBoxAlertPresenter alerts;
-  VLTMainWindowController controller({communicator, defaults, VLTLogManager::sharedLogger(), alerts, {}, {}});
-  communicator.setDelegate(&controller);
-  controller.window().show();
-
-  const bool polling = defaults.boolForKey(kVLTDefaultsLivePollerState);
-  communicator.setLivePollerState(polling);
-  controller.statusBarController().setPoolString(communicator.isApplicationRunning()
-                                                     ? VLTPoolStringForCount(communicator.numberOfEncryptedPictures())
-                                                     : kVLTPoolStringNotCounted);
-  controller.synchronizeLivePollserState();
-  if (!polling) controller.updateCurrentiPhotoPicture(nullptr);
+  VLTDialogModalPresenter modals;
+  VaultshotServiceAppDelegate delegate(
+      {{VLTiPhotoCommunicator::sharedCommunicator(), VLTUserDefaults::standardUserDefaults(),
+        VLTLogManager::sharedLogger(), alerts, {}, {}},
+       modals});
+  QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+  if (!delegate.applicationDidFinishLaunching()) return 0;
+  QObject::connect(&application, &QGuiApplication::applicationStateChanged, &delegate,
+                   [&delegate](Qt::ApplicationState state) {
+                     if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
+                   });
   return application.exec();
 }

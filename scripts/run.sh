@@ -1,11 +1,68 @@
 #!/usr/bin/env bash
-# The main job, until the application exists: installs what is missing, builds everything and
-# runs the sealing benchmark (seal and unseal against the bare deflate + AES floor).
+# The main job: installs what is missing, builds, creates the sample photo library the first time
+# (in the user's data folder), installs the desktop entries of the library application and of
+# Vaultshot, then starts the library application on the sample library and Vaultshot on the
+# user's display. Vaultshot runs in the foreground; closing its window ends the job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" -eq 0 ]; then bash scripts/install-deps.sh; else sudo bash scripts/install-deps.sh; fi
+# A run restarted on a bus of its own (below) has installed and built already.
+if [ -z "${VLT_RUN_PREPARED:-}" ]; then
+  if [ "$(id -u)" -eq 0 ]; then bash scripts/install-deps.sh; else sudo bash scripts/install-deps.sh; fi
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build
+fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
-./build/bench/vlt_bench_payload "$@"
+# Without a screen the windows cannot be shown: say how to run on a virtual one instead.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<'MESSAGE'
+run.sh: built, but there is no display to show Vaultshot on (DISPLAY and WAYLAND_DISPLAY are unset).
+On a machine without a screen, run it on a virtual display:
+
+  xvfb-run -a scripts/run.sh
+
+(Stop it with Ctrl+C; scripts/screenshot-window.sh shows how to take pictures of its windows.)
+MESSAGE
+  exit 2
+fi
+
+# The library application and Vaultshot meet on the session bus; start one when there is none.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
+  VLT_RUN_PREPARED=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+library="$data_home/Vaultshot/Sample Library"
+if [ ! -d "$library/iPhoto Library" ]; then
+  mkdir -p "$library"
+  ./build/standin/iphoto/iphoto-standin --create-sample "$library"
+  echo "run.sh: created the sample photo library in $library"
+fi
+
+bash scripts/install-standin-desktop-entry.sh --library "$library" >/dev/null
+mkdir -p "$data_home/applications" "$data_home/icons/hicolor/scalable/apps"
+cp resources/vaultshot.svg "$data_home/icons/hicolor/scalable/apps/vaultshot.svg"
+cat > "$data_home/applications/vaultshot.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Vaultshot
+Comment=Hide photos of the photo library behind a password
+Exec="$(pwd)/build/app/vaultshot"
+Icon=vaultshot
+Terminal=false
+Categories=Graphics;Photography;
+ENTRY
+
+./build/standin/iphoto/iphoto-standin --library "$library" &
+standin=$!
+trap 'kill "$standin" 2>/dev/null || true' EXIT
+# Vaultshot offers to launch the library when it does not find it, so wait for its name first.
+for _ in $(seq 50); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:com.apple.iPhoto 2>/dev/null | grep -q "boolean true"; then
+    break
+  fi
+  kill -0 "$standin" 2>/dev/null || break
+  sleep 0.2
+done
+./build/app/vaultshot
