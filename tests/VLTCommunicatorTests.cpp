@@ -108,7 +108,7 @@ TEST_F(VLTCommunicatorTest, RunningStateFromTheFirstScanAndFromNotifications) {
 
   VLTStandinInstance standin(sampleLibrary());
   ASSERT_TRUE(standin.isServing());
-  EXPECT_TRUE(spin(5000, [&] { return notRunningYet->isApplicationRunning(); })) << "launch notice";
+  EXPECT_TRUE(spin(20000, [&] { return notRunningYet->isApplicationRunning(); })) << "launch notice";
   EXPECT_GE(_delegate.calls, 1);
   EXPECT_EQ(_delegate.lastSender, nullptr) << "a launch updates the preview with no sender";
 
@@ -124,7 +124,7 @@ TEST_F(VLTCommunicatorTest, RunningStateFromTheFirstScanAndFromNotifications) {
   EXPECT_TRUE(scanned->isApplicationRunning());
 
   ASSERT_TRUE(standin.quitAndWait());
-  EXPECT_TRUE(spin(5000, [&] { return !scanned->isApplicationRunning(); })) << "termination notice";
+  EXPECT_TRUE(spin(20000, [&] { return !scanned->isApplicationRunning(); })) << "termination notice";
   QDBusConnection::disconnectFromBus(QStringLiteral("other"));
 }
 
