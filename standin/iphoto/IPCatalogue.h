@@ -2,7 +2,7 @@
 // Every change runs in one transaction, so a failed change leaves the catalogue as it was.
 #pragma once
 
-#include "IPObjectSpecifier.h"
+#include "IPObjectReference.h"
 #include "IPPhoto.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // the selection. The generated adaptor forwards each bus method to the slot of the same name.
 #pragma once
 
-#include "IPObjectSpecifier.h"
+#include "IPObjectReference.h"
 #include "IPScriptInterpreter.h"
 
 #include <QDBusContext>

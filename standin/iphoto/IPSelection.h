@@ -2,7 +2,7 @@
 // shared by the window and the bus, and kept in the catalogue across runs.
 #pragma once
 
-#include "IPObjectSpecifier.h"
+#include "IPObjectReference.h"
 
 #include <QObject>
 
