@@ -65,20 +65,8 @@ class VLTCommunicatorTest : public testing::Test {
   // A library of `count` photos whose keywords are defined by the test.
   QString libraryWithPhotos(int count, QList<int>& ids, const QStringList& keywords) {
     const QString path = q(_dir / "Own");
-    QDir().mkpath(path);
-    QString error;
-    auto library = IPLibrary::createNew(path, &error);
-    EXPECT_TRUE(library) << error.toStdString();
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-      QImage image(16, 16, QImage::Format_RGB888);
-      image.fill(QColor(i * 20, 100, 50));
-      const QString file = q(_dir / ("p" + std::to_string(i) + ".png"));
-      image.save(file);
-      files.append(file);
-    }
-    QStringList errors;
-    ids = library->importFiles(files, &errors);
+    auto library = VLTCreateLibraryWithPhotos(path, count, ids);
+    EXPECT_TRUE(library);
     for (const auto& keyword : keywords) library->defineKeyword(keyword);
     return path;
   }

@@ -59,20 +59,8 @@ class VLTMainWindowTest : public testing::Test {
   // holds them all and an album "Empty" that holds none.
   QString makeLibrary(int count, int encrypted) {
     const QString path = q(_dir / "Library");
-    QDir().mkpath(path);
-    QString error;
-    auto library = IPLibrary::createNew(path, &error);
-    EXPECT_TRUE(library) << error.toStdString();
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-      QImage image(64, 48, QImage::Format_RGB888);
-      image.fill(QColor(40 * i, 120, 200 - 30 * i));
-      const QString file = q(_dir / ("Photo" + std::to_string(i) + ".png"));
-      image.save(file);
-      files.append(file);
-    }
-    QStringList errors;
-    _photos = library->importFiles(files, &errors);
+    auto library = VLTCreateLibraryWithPhotos(path, count, _photos);
+    EXPECT_TRUE(library);
     EXPECT_EQ(_photos.size(), count);
     library->defineKeyword(kVLTMarkerKeyword);
     if (encrypted > 0) library->assignKeyword(_photos.mid(0, encrypted), kVLTMarkerKeyword);

@@ -1,6 +1,12 @@
 #include "VLTStandinProcess.h"
 
+#include "IPLibrary.h"
+
 #include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
@@ -92,4 +98,24 @@ VLTStandinInstance::~VLTStandinInstance() {
     _process.kill();
     _process.waitForFinished();
   }
+}
+
+std::unique_ptr<IPLibrary> VLTCreateLibraryWithPhotos(const QString& folder, int count, QList<int>& ids) {
+  VLTEnsureQtApplication();
+  QDir().mkpath(folder);
+  QString error;
+  auto library = IPLibrary::createNew(folder, &error);
+  QTemporaryDir pictures;
+  if (!library || !pictures.isValid()) return nullptr;
+  QStringList files;
+  for (int i = 0; i < count; ++i) {
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(QColor((40 * i) % 256, 120, (200 + 256 - (30 * i) % 256) % 256));
+    const QString file = QDir(pictures.path()).filePath(QStringLiteral("Photo%1.png").arg(i));
+    image.save(file);
+    files.append(file);
+  }
+  QStringList errors;
+  ids = library->importFiles(files, &errors);
+  return ids.size() == count ? std::move(library) : nullptr;
 }

@@ -44,5 +44,11 @@ class VLTStandinInstance {
   bool _serving = false;
 };
 
+class IPLibrary;
+
+// A new library in `folder` (created if needed) holding `count` small PNG photos of distinct
+// colours, imported in order; `ids` gets their ids. Nothing when it cannot be made.
+std::unique_ptr<IPLibrary> VLTCreateLibraryWithPhotos(const QString& folder, int count, QList<int>& ids);
+
 // Waits, serving events, until the name is (or is no longer) owned on the session bus.
 bool VLTWaitForStandinName(bool owned, int timeoutMs, const QProcess* stopWhenFinished = nullptr);
