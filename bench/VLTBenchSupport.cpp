@@ -3,6 +3,10 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <malloc.h>
 #include <new>
 #include <openssl/evp.h>
@@ -186,4 +190,37 @@ VLTBenchJPEG VLTBenchMakeJPEG(std::size_t size, bool compressible) {
   file.insert(file.end(), scan.begin(), scan.end());
   _append(file, {0xFF, 0xD9});
   return picture;
+}
+
+VLTBenchFile::VLTBenchFile(const std::string& name)
+    : _path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {}
+
+VLTBenchFile::~VLTBenchFile() {
+  std::error_code ignored;
+  std::filesystem::remove(_path, ignored);
+}
+
+void VLTBenchFile::write(std::span<const std::uint8_t> bytes) const {
+  std::ofstream out(_path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> VLTBenchFile::read() const {
+  std::ifstream in(_path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void VLTBenchRunOnFreshCopies(benchmark::State& state, std::span<const std::uint8_t> start,
+                              std::size_t processedBytes, const std::function<int(const char*)>& codec) {
+  VLTBenchFile file("vlt-bench-codec");
+  const std::size_t baseline = VLTBenchCurrentMemory();
+  VLTBenchResetPeakMemory();
+  for (auto _ : state) {
+    state.PauseTiming();
+    file.write(start);
+    state.ResumeTiming();
+    if (codec(file.path()) != 0) state.SkipWithError("codec failed");
+  }
+  VLTBenchReportPeakMemory(state, baseline, start.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * processedBytes));
 }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -37,3 +39,24 @@ struct VLTBenchJPEG {
   std::size_t dataStart = 0;
 };
 VLTBenchJPEG VLTBenchMakeJPEG(std::size_t size, bool compressible);
+
+// A scratch file in the temporary folder, removed with the object.
+class VLTBenchFile {
+ public:
+  explicit VLTBenchFile(const std::string& name);
+  ~VLTBenchFile();
+  VLTBenchFile(const VLTBenchFile&) = delete;
+  VLTBenchFile& operator=(const VLTBenchFile&) = delete;
+  const char* path() const { return _path.c_str(); }
+  void write(std::span<const std::uint8_t> bytes) const;
+  std::vector<std::uint8_t> read() const;
+
+ private:
+  std::filesystem::path _path;
+};
+
+// Times `codec` (given the file's path, answering 0 for success) on a fresh copy of `start` in
+// every iteration; writing the copy is not timed. Reports the peak memory of the calls as a
+// multiple of the file's size and `processedBytes` per iteration as the throughput.
+void VLTBenchRunOnFreshCopies(benchmark::State& state, std::span<const std::uint8_t> start,
+                              std::size_t processedBytes, const std::function<int(const char*)>& codec);

@@ -83,42 +83,14 @@ Bytes _makeTiff(const Bytes& pixels) {
   return file;
 }
 
-class _BenchFile {
- public:
-  _BenchFile() : _path(std::filesystem::temp_directory_path() / ("vlt-bench-pngtiff-" + std::to_string(getpid()))) {}
-  ~_BenchFile() { std::filesystem::remove(_path); }
-  void write(const Bytes& bytes) const {
-    std::ofstream out(_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  Bytes read() const {
-    std::ifstream in(_path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  const char* path() const { return _path.c_str(); }
-
- private:
-  std::filesystem::path _path;
-};
-
 // Times `codec` on a fresh copy of `start` per iteration; reports the sealed data's bytes per
 // second and the peak memory held during the calls, as a multiple of the file's size.
 void _runCodec(benchmark::State& state, Codec codec, const Bytes& start, std::size_t dataBytes) {
-  _BenchFile file;
-  const std::size_t baseline = VLTBenchCurrentMemory();
-  VLTBenchResetPeakMemory();
-  for (auto _ : state) {
-    state.PauseTiming();
-    file.write(start);
-    state.ResumeTiming();
-    if (codec(file.path(), kPassword) != kVLTResultOK) state.SkipWithError("codec failed");
-  }
-  VLTBenchReportPeakMemory(state, baseline, start.size());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dataBytes));
+  VLTBenchRunOnFreshCopies(state, start, dataBytes, [codec](const char* path) { return codec(path, kPassword); });
 }
 
 Bytes _sealed(Codec encoder, const Bytes& plain) {
-  _BenchFile file;
+  VLTBenchFile file("vlt-bench-pngtiff");
   file.write(plain);
   if (encoder(file.path(), kPassword) != kVLTResultOK) return {};
   return file.read();
