@@ -77,6 +77,7 @@ VLTResult VLTPhotoTransaction::_runUnit(const fs::path& source, const fs::path& 
 }
 
 bool VLTPhotoTransaction::_verify(const Prepared& prepared) const {
+  if (_beforeVerifying) _beforeVerifying(prepared.temporary);
   const fs::path check = prepared.folder / "verify";
   const bool restored = _runUnit(prepared.temporary, check, kVLTOperationDecrypt) == kVLTResultOK;
   const bool identical =

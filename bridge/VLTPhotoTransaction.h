@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -29,6 +30,12 @@ class VLTPhotoTransaction {
   bool commit();
   const std::error_code& exchangeError() const { return _exchangeError; }
 
+  // Called with each sealed copy before it is checked: lets tests stand for a disk that does not
+  // give back what was written.
+  void setBeforeVerifying(std::function<void(const std::filesystem::path& copy)> hook) {
+    _beforeVerifying = std::move(hook);
+  }
+
  private:
   struct Prepared {
     std::filesystem::path file;
@@ -44,6 +51,7 @@ class VLTPhotoTransaction {
   QByteArray _password;
   std::vector<Prepared> _prepared;
   std::error_code _exchangeError;
+  std::function<void(const std::filesystem::path&)> _beforeVerifying;
 };
 
 // Where a temporary copy of `file` goes: the process's temporary folder when it is on the

@@ -4,6 +4,7 @@
 // "Holidays" holds Sunset, Harbour and Portrait.
 #include "IPLibrary.h"
 #include "VLTLogManager.h"
+#include "VLTPhotoTransaction.h"
 #include "VLTScriptingBridge.h"
 #include "VLTStandinProcess.h"
 #include "VLTTestSupport.h"
@@ -65,6 +66,28 @@ class VLTWorkflowTest : public testing::Test {
   }
 
   VLTSBApplication& app() { return _communicator->application(); }
+
+  // Quits the library application, changes its library while nothing else has it open, and
+  // starts the application (and a communicator) again.
+  void changeLibrary(const std::function<void(IPLibrary&)>& change) {
+    ASSERT_TRUE(_standin->quitAndWait());
+    _standin.reset();
+    {
+      QString error;
+      auto library = IPLibrary::openOrCreate(q(_dir / "Pictures"), &error);
+      ASSERT_TRUE(library) << error.toStdString();
+      change(*library);
+    }
+    _standin = std::make_unique<VLTStandinInstance>(q(_dir / "Pictures"));
+    ASSERT_TRUE(_standin->isServing());
+    _communicator = std::make_unique<VLTiPhotoCommunicator>(VLTWorkspace::sharedWorkspace(), *_defaults);
+  }
+
+  // Gives the selected photos the marker keyword as the library's own keyword panel would.
+  void tagSelection() {
+    ASSERT_EQ(_communicator->_iPhotoUpdateKeywordForOperation(kVLTOperationEncrypt), 0);
+    _communicator->setNeedsRelaunchForUpdate(false);
+  }
 
   int photoNamed(const QString& name) {
     for (int id = 1; id <= 10; ++id) {
@@ -367,6 +390,94 @@ TEST_F(VLTWorkflowTest, HintPlaceholderBecomesNoHintProvided) {
   ASSERT_EQ(encrypt(QString::fromUtf8(kPassword), QStringLiteral("Hint")), 0);
   // The cover is drawn, not written as text; the run only has to succeed and seal the cover.
   EXPECT_TRUE(contains(VLTReadFileBytes(filesOf(harbour).thumbnail), "VLTX"));
+}
+
+TEST_F(VLTWorkflowTest, AnEmptyAlbumProcessesNothingAndSucceeds) {
+  int album = 0;
+  changeLibrary([&](IPLibrary& library) { album = library.createAlbum(QStringLiteral("Empty"), {}); });
+  ASSERT_GT(album, 0);
+  _standin->proxy().SetSelection({IPObjectSpecifier{kVLTScriptingClassAlbum, album}}).waitForFinished();
+
+  EXPECT_EQ(encrypt(), 0);
+  EXPECT_TRUE(_communicator->needsRelaunchForUpdate()) << "the library is still asked to update";
+  EXPECT_EQ(decrypt(), 0);
+  EXPECT_TRUE(VLTLogManager::sharedLogger().logs().isEmpty());
+}
+
+// The keyword alone does not stop sealing: a tagged photo whose file is clear is hidden all the
+// same, and the run says it was already encrypted without asking the library to update.
+TEST_F(VLTWorkflowTest, AClearPhotoCarryingTheKeywordIsSealedAndReportedAlreadyEncrypted) {
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  const PhotoFiles files = filesOf(harbour);
+  const auto before = files.snapshot();
+  selectPhotos({harbour});
+  tagSelection();
+
+  EXPECT_EQ(encrypt(), 2348);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("This photo is already encrypted."));
+  EXPECT_TRUE(contains(VLTReadFileBytes(files.original), "XTLV"));
+  EXPECT_TRUE(contains(VLTReadFileBytes(files.thumbnail), "VLTX"));
+  EXPECT_EQ(VLTLogManager::sharedLogger().logs().size(), 1);
+  EXPECT_FALSE(_communicator->needsRelaunchForUpdate());
+
+  ASSERT_EQ(decrypt(), 0);
+  EXPECT_EQ(files.snapshot(), before);
+}
+
+TEST_F(VLTWorkflowTest, SeveralPhotosRecordedOnlyAsAlreadyEncryptedAreSealedButNotReselected) {
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  const int meadow = photoNamed(QStringLiteral("Meadow"));
+  selectPhotos({harbour, meadow});
+  tagSelection();
+
+  EXPECT_EQ(encrypt(), 2349);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("Some errors have occured and some image could not be processed"));
+  for (int id : {harbour, meadow}) EXPECT_TRUE(contains(VLTReadFileBytes(filesOf(id).original), "XTLV"));
+  const auto selection = app().selection();
+  ASSERT_TRUE(selection);
+  EXPECT_EQ(selection->size(), 2) << "no photo re-selected for tagging";
+  EXPECT_FALSE(_communicator->needsRelaunchForUpdate());
+}
+
+TEST_F(VLTWorkflowTest, TwoFailingPhotosSharingANameAreListedOnce) {
+  QList<int> twins;
+  const fs::path picture = filesOf(photoNamed(QStringLiteral("Harbour"))).original;
+  changeLibrary([&](IPLibrary& library) {
+    for (const char* folder : {"first", "second"}) {
+      const fs::path twin = _dir / folder / "Twin.png";
+      fs::create_directories(twin.parent_path());
+      fs::copy_file(picture, twin);
+      QStringList errors;
+      twins += library.importFiles({q(twin)}, &errors);
+    }
+  });
+  ASSERT_EQ(twins.size(), 2);
+  // One file gone, the other no picture at all: two different failures under one name.
+  fs::remove(filesOf(twins[0]).original);
+  VLTWriteFileBytes(filesOf(twins[1]).original, Bytes{'n', 'o', 't', 'e'});
+  selectPhotos({twins[0], twins[1]});
+
+  EXPECT_EQ(encrypt(), 2349);
+  EXPECT_EQ(_error.localizedRecoverySuggestion,
+            QStringLiteral("Please try to process once at a time one of following photo: Twin."));
+}
+
+// A sealed copy that does not give back the photo (a disk returning other bytes than it was
+// given) is never exchanged, and nothing of it stays behind.
+TEST_F(VLTWorkflowTest, ASealedCopyThatFailsVerificationIsNeverExchanged) {
+  const PhotoFiles files = filesOf(photoNamed(QStringLiteral("Sunset")));
+  const Bytes before = VLTReadFileBytes(files.original);
+  {
+    VLTPhotoTransaction transaction(kVLTOperationEncrypt, QByteArray(kPassword));
+    transaction.setBeforeVerifying([](const fs::path& copy) {
+      Bytes sealed = VLTReadFileBytes(copy);
+      sealed[sealed.size() - 100] ^= 0x01;  // in the ciphertext, which ends just before the end marker
+      VLTWriteFileBytes(copy, sealed);
+    });
+    EXPECT_EQ(transaction.prepare(files.original), kVLTResultGenericError);
+  }
+  EXPECT_EQ(VLTReadFileBytes(files.original), before);
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
 }
 
 }  // namespace
