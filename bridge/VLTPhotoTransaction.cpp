@@ -76,14 +76,21 @@ VLTResult VLTPhotoTransaction::_runUnit(const fs::path& source, const fs::path& 
   return result;
 }
 
+// The sealed copy is restored into a private folder in memory when there is one: the restored
+// file is clear, needs no flush to disk, and a crash never leaves it on a disk.
 bool VLTPhotoTransaction::_verify(const Prepared& prepared) const {
   if (_beforeVerifying) _beforeVerifying(prepared.temporary);
-  const fs::path check = prepared.folder / "verify";
+  const fs::path memory = VLTMemoryFolderPath();
+  fs::path folder = memory.empty() ? fs::path{} : _makePrivateFolder(memory);
+  const bool inMemory = !folder.empty();
+  if (!inMemory) folder = prepared.folder;
+  const fs::path check = folder / "verify";
   const bool restored = _runUnit(prepared.temporary, check, kVLTOperationDecrypt) == kVLTResultOK;
   const bool identical =
       restored && VLTCompareFiles(QString::fromStdString(prepared.file.string()),
                                   QString::fromStdString(check.string())).identical;
   _removeQuietly(check);
+  if (inMemory) _removeQuietly(folder);
   return identical;
 }
 

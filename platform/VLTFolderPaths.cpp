@@ -1,6 +1,7 @@
 #include "VLTFolderPaths.h"
 
 #include <cstdlib>
+#include <system_error>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -52,6 +53,17 @@ std::filesystem::path VLTTemporaryFolderPath() noexcept {
   try {
     if (auto folder = _VLTAbsoluteFromEnvironment("TMPDIR"); !folder.empty()) return folder;
     return "/tmp";
+  } catch (...) {
+    return {};
+  }
+}
+
+std::filesystem::path VLTMemoryFolderPath() noexcept {
+  try {
+    if (auto folder = _VLTAbsoluteFromEnvironment("XDG_RUNTIME_DIR"); !folder.empty()) return folder;
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error)) return "/dev/shm";
+    return {};
   } catch (...) {
     return {};
   }

@@ -17,3 +17,7 @@ std::filesystem::path VLTApplicationSupportFolderPath() noexcept;
 
 // The temporary folder: $TMPDIR when absolute, otherwise /tmp.
 std::filesystem::path VLTTemporaryFolderPath() noexcept;
+
+// A folder kept in memory, for files that must never reach a disk: $XDG_RUNTIME_DIR when set,
+// else /dev/shm when it exists; empty when there is neither.
+std::filesystem::path VLTMemoryFolderPath() noexcept;
