@@ -5,7 +5,7 @@ click and type into real windows with xdotool.
   e2e-widget.py APP ROLE NAME [--timeout S] [--enabled] [--prefix]
       waits until APP shows a widget of that role and name, prints its centre "X Y" in screen
       coordinates; --enabled waits until it also takes input, --prefix matches names that start
-      with NAME.
+      with NAME; --origin X,Y waits until its top left corner is there (a window just moved).
   e2e-widget.py APP ROLE NAME --gone [--timeout S]
       waits until no such widget is shown.
   e2e-widget.py APP --tree
@@ -113,6 +113,7 @@ def main():
     parser.add_argument("--prefix", action="store_true")
     parser.add_argument("--gone", action="store_true")
     parser.add_argument("--tree", action="store_true")
+    parser.add_argument("--origin", type=lambda text: tuple(int(n) for n in text.split(",")))
     args = parser.parse_args()
     if args.tree:
         return _print_tree(args.app)
@@ -124,7 +125,8 @@ def main():
             return 0
         if not args.gone and found is not None:
             box = found.get_extents(Atspi.CoordType.SCREEN)
-            if box.width > 0 and box.height > 0:
+            placed = args.origin is None or (box.x, box.y) == args.origin
+            if box.width > 0 and box.height > 0 and placed:
                 print(box.x + box.width // 2, box.y + box.height // 2)
                 return 0
         if time.monotonic() > deadline:

@@ -58,6 +58,9 @@ if [ -z "${VLT_E2E_INSIDE:-}" ]; then
   exit 1
 fi
 touch "$work/started"
+# Any other command that fails ends the test with its line.
+set -E
+trap 'echo "e2e: FAILED at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 # Real windows on the X server, and their widgets on the accessibility bus.
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -107,7 +110,7 @@ click() {
   local at
   at="$(widget "$@")" || fail "$1 shows no $2 \"$3\""
   # shellcheck disable=SC2086  # "X Y"
-  xdotool mousemove --sync $at click 1
+  xdotool mousemove --sync $at click 1 || fail "could not click $1's $2 \"$3\" at $at"
 }
 
 # type_into APP ROLE NAME TEXT: a click in the field, everything in it selected, then the keys.
@@ -132,7 +135,7 @@ place_window() {
   local id
   id="$(timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1)" ||
     fail "no window titled $1"
-  xdotool windowmove --sync "$id" "$2" "$3"
+  xdotool windowmove --sync "$id" "$2" "$3" || fail "could not move the window titled $1"
   echo "$id"
 }
 
@@ -153,14 +156,20 @@ photo_id_named() {
   return 1
 }
 
-selection_is_photo() { library_call GetSelection | tr -s ' \n' ' ' | grep -q "string \"IPhotoPhoto\" int32 $1 "; }
-has_keyword() { library_call PhotoProperty "int32:$1" string:kwds | grep -q "string \"$2\""; }
-lacks_keyword() { ! has_keyword "$@"; }
+# Replies are read whole before they are looked at (grep -q in a pipe can fail its writer).
+selection_is_photo() {
+  local reply
+  reply="$(library_call GetSelection | tr -s ' \n' ' ')" && [[ "$reply" == *"string \"IPhotoPhoto\" int32 $1 "* ]]
+}
+keywords_of() { library_call PhotoProperty "int32:$1" string:kwds; }
+has_keyword() { local reply; reply="$(keywords_of "$1")" && [[ "$reply" == *"string \"$2\""* ]]; }
+lacks_keyword() { local reply; reply="$(keywords_of "$1")" && [[ "$reply" != *"string \"$2\""* ]]; }
 inspect() { "$build_dir/tools/vaultshot-tool" inspect "$1" 2>&1; }
-is_sealed() { inspect "$1" | grep -q ": [A-Z]* [0-9x]*, sealed in "; }
-is_sealed_thumbnail() { inspect "$1" | grep -q ", sealed thumbnail "; }
+is_sealed() { [[ "$(inspect "$1")" =~ :\ [A-Z]+\ [0-9x]+,\ sealed\ in\  ]]; }
+is_sealed_thumbnail() { [[ "$(inspect "$1")" == *", sealed thumbnail "* ]]; }
+is_clear() { [[ "$(inspect "$1")" == *", clear" ]]; }
 
-# The newest entry of the history: "OPERATION PATH".
+# The history: "NUMBER-OF-ENTRIES OPERATION PATH" of its newest entry.
 last_history_entry() {
   /usr/bin/python3 - "$XDG_DATA_HOME/Vaultshot/VLTLog.log" <<'PYTHON'
 import plistlib, sys
@@ -194,7 +203,11 @@ shot "first-launch"
 click Vaultshot "push button" "Close"
 place_window '^iPhoto - ' 0 0 >/dev/null
 window="$(place_window '^Vaultshot$' 1120 0)" || fail "no Vaultshot window"
-xprop -id "$window" _NET_WM_ICON | grep -q "Icon (" || fail "Vaultshot's window has no icon"
+# Clicks go where the applications say their widgets are: wait until they know of the move.
+widget iPhoto frame "iPhoto - " --prefix --origin 0,0 >/dev/null || fail "the library's window did not move"
+widget Vaultshot frame Vaultshot --origin 1120,0 >/dev/null || fail "Vaultshot's window did not move"
+icon="$(xprop -id "$window" _NET_WM_ICON)" || fail "xprop cannot read Vaultshot's window"
+[[ "$icon" == *"Icon ("* ]] || fail "Vaultshot's window has no icon: $icon"
 widget iPhoto "list item" "$photo_name" >/dev/null || fail "the library shows no photo $photo_name"
 widget Vaultshot "push button" "" --prefix >/dev/null || fail "Vaultshot's window did not come up"
 shot "started"
@@ -208,7 +221,7 @@ thumbnail="$(photo_property "$photo" itpt)"
 [ "$original" != "$image" ] || fail "$photo_name should have an edited version beside its original"
 for file in "$original" "$image" "$thumbnail"; do
   [ -f "$file" ] || fail "missing library file $file"
-  inspect "$file" | grep -q ", clear" || fail "not clear before the run: $(inspect "$file")"
+  is_clear "$file" || fail "not clear before the run: $(inspect "$file")"
 done
 cp "$original" "$work/before/original"
 cp "$image" "$work/before/image"
