@@ -61,6 +61,8 @@ touch "$work/started"
 # Any other command that fails ends the test with its line.
 set -E
 trap 'echo "e2e: FAILED at line $LINENO: $BASH_COMMAND" >&2' ERR
+# Stopped from outside (a timeout), the programs are still ended on the way out.
+trap 'exit 143' TERM INT
 
 # Real windows on the X server, and their widgets on the accessibility bus.
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -279,8 +281,14 @@ entry="$(last_history_entry)" || fail "no history in $XDG_DATA_HOME/Vaultshot/VL
 [ "$entry" = "2 28 $original" ] || fail "history: expected the decryption of $original next, found: $entry"
 shot "decrypted"
 
+# The history pane lists both runs.
+click Vaultshot "push button" "History"
+widget Vaultshot "table cell" "Encrypt" >/dev/null || fail "the history pane shows no encryption"
+widget Vaultshot "table cell" "Decrypt" >/dev/null || fail "the history pane shows no decryption"
+shot "history"
+
 # --- Quit: the menu's shortcut closes Vaultshot's window, which ends run.sh -----------------------
-click Vaultshot label "Clear Photo"
+click Vaultshot "table cell" "Decrypt"
 xdotool key --clearmodifiers ctrl+q
 deadline=$((SECONDS + step_timeout))
 while kill -0 "$run_pid" 2>/dev/null; do
