@@ -2,7 +2,7 @@
 """Finds a widget of a running Qt application through the accessibility bus, for scripts that
 click and type into real windows with xdotool.
 
-  e2e-widget.py APP ROLE NAME [--timeout S] [--enabled] [--prefix]
+  e2e-widget.py APP ROLE NAME [--timeout S] [--enabled] [--prefix] [--origin X,Y]
       waits until APP shows a widget of that role and name, prints its centre "X Y" in screen
       coordinates; --enabled waits until it also takes input, --prefix matches names that start
       with NAME; --origin X,Y waits until its top left corner is there (a window just moved).
@@ -21,7 +21,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 def _showing(accessible):
@@ -35,7 +35,7 @@ def _matches(accessible, role, name, prefix):
             return False
         text = accessible.get_name() or ""
         return text.startswith(name) if prefix else text == name
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return False
 
 
@@ -46,12 +46,12 @@ def _walk_with_depth(accessible, depth=0):
     yield accessible, depth
     try:
         count = accessible.get_child_count()
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return
     for index in range(count):
         try:
             child = accessible.get_child_at_index(index)
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             continue
         if child is not None:
             yield from _walk_with_depth(child, depth + 1)
@@ -84,7 +84,7 @@ def _find(app_name, role, name, prefix, enabled):
             if enabled and not accessible.get_state_set().contains(Atspi.StateType.ENABLED):
                 continue
             return accessible
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             continue
     return None
 
@@ -98,9 +98,23 @@ def _print_tree(app_name):
         try:
             if depth == 0 or _showing(accessible):
                 print(f'  {"  " * depth}{accessible.get_role_name()} "{accessible.get_name() or ""}"')
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             continue
     return 0
+
+
+def _look(args):
+    """(True, centre or None) once the wait is over, (False, None) while it goes on."""
+    found = _find(args.app, args.role, args.name, args.prefix, args.enabled)
+    if args.gone:
+        return found is None, None
+    if found is None:
+        return False, None
+    box = found.get_extents(Atspi.CoordType.SCREEN)
+    placed = args.origin is None or (box.x, box.y) == args.origin
+    if box.width <= 0 or box.height <= 0 or not placed:
+        return False, None
+    return True, (box.x + box.width // 2, box.y + box.height // 2)
 
 
 def main():
@@ -120,15 +134,14 @@ def main():
 
     deadline = time.monotonic() + args.timeout
     while True:
-        found = _find(args.app, args.role, args.name, args.prefix, args.enabled)
-        if args.gone and found is None:
+        try:
+            done, centre = _look(args)
+        except GLib.Error:
+            done = False  # the application is starting or going: ask again
+        if done:
+            if centre:
+                print(*centre)
             return 0
-        if not args.gone and found is not None:
-            box = found.get_extents(Atspi.CoordType.SCREEN)
-            placed = args.origin is None or (box.x, box.y) == args.origin
-            if box.width > 0 and box.height > 0 and placed:
-                print(box.x + box.width // 2, box.y + box.height // 2)
-                return 0
         if time.monotonic() > deadline:
             what = "still shows" if args.gone else "shows no"
             print(f'e2e-widget: after {args.timeout:.0f} s {args.app} {what} {args.role} "{args.name}"',
