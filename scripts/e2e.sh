@@ -132,13 +132,12 @@ wait_until() {
   done
 }
 
-# Moves the top-level window titled TITLE (an extended regular expression) to X Y; prints its id.
+# Moves the top-level window titled TITLE (an extended regular expression) to X Y; its id is
+# left in placed_window.
 place_window() {
-  local id
-  id="$(timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1)" ||
-    fail "no window titled $1"
-  xdotool windowmove --sync "$id" "$2" "$3" || fail "could not move the window titled $1"
-  echo "$id"
+  placed_window="$(timeout "$step_timeout" xdotool search --sync --onlyvisible --name "$1" | head -n1)" || true
+  [ -n "$placed_window" ] || fail "no window titled $1"
+  xdotool windowmove --sync "$placed_window" "$2" "$3" || fail "could not move the window titled $1"
 }
 
 library_call() {
@@ -203,12 +202,12 @@ run_group=$run_pid
 widget Vaultshot dialog "Welcome to Vaultshot" >/dev/null || fail "no welcome window at the first launch"
 shot "first-launch"
 click Vaultshot "push button" "Close"
-place_window '^iPhoto - ' 0 0 >/dev/null
-window="$(place_window '^Vaultshot$' 1120 0)" || fail "no Vaultshot window"
+place_window '^iPhoto - ' 0 0
+place_window '^Vaultshot$' 1120 0
 # Clicks go where the applications say their widgets are: wait until they know of the move.
 widget iPhoto frame "iPhoto - " --prefix --origin 0,0 >/dev/null || fail "the library's window did not move"
 widget Vaultshot frame Vaultshot --origin 1120,0 >/dev/null || fail "Vaultshot's window did not move"
-icon="$(xprop -id "$window" _NET_WM_ICON)" || fail "xprop cannot read Vaultshot's window"
+icon="$(xprop -id "$placed_window" _NET_WM_ICON)" || fail "xprop cannot read Vaultshot's window"
 [[ "$icon" == *"Icon ("* ]] || fail "Vaultshot's window has no icon: $icon"
 widget iPhoto "list item" "$photo_name" >/dev/null || fail "the library shows no photo $photo_name"
 widget Vaultshot "push button" "" --prefix >/dev/null || fail "Vaultshot's window did not come up"
