@@ -8,11 +8,13 @@
 #include "VaultshotServiceAppDelegate.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vaultshot"));
   QApplication::setApplicationVersion(QStringLiteral("1.0"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/vaultshot.png")));
   VLTMessageBoxAlertPresenter alerts;
   VLTDialogModalPresenter modals;
   VaultshotServiceAppDelegate delegate(

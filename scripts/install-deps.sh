@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon dbus-x11
   clang-14 libclang-rt-14-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick xdotool x11-utils at-spi2-core gir1.2-atspi-2.0 python3-gi
   libjpeg-turbo-progs libjpeg62-turbo-dev pngcheck libpng-tools libtiff-tools python3
 )
 

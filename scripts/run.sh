@@ -6,11 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# VLT_BUILD_DIR runs the programs of another build folder (the end-to-end test uses its own).
+build="${VLT_BUILD_DIR:-build}"
+
 # A run restarted on a bus of its own (below) has installed and built already.
 if [ -z "${VLT_RUN_PREPARED:-}" ]; then
   if [ "$(id -u)" -eq 0 ]; then bash scripts/install-deps.sh; else sudo bash scripts/install-deps.sh; fi
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build"
 fi
 
 # Without a screen the windows cannot be shown: say how to run on a virtual one instead.
@@ -35,29 +38,32 @@ data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
 library="$data_home/Vaultshot/Sample Library"
 if [ ! -d "$library/iPhoto Library" ]; then
   mkdir -p "$library"
-  ./build/standin/iphoto/iphoto-standin --create-sample "$library"
+  "$build/standin/iphoto/iphoto-standin" --create-sample "$library"
   echo "run.sh: created the sample photo library in $library"
 fi
 
-bash scripts/install-standin-desktop-entry.sh --library "$library" >/dev/null
-mkdir -p "$data_home/applications" "$data_home/icons/hicolor/scalable/apps"
+bash scripts/install-standin-desktop-entry.sh --build-dir "$build" --library "$library" >/dev/null
+mkdir -p "$data_home/applications" "$data_home/icons/hicolor/scalable/apps" "$data_home/icons/hicolor/128x128/apps"
 cp resources/vaultshot.svg "$data_home/icons/hicolor/scalable/apps/vaultshot.svg"
+# For desktops without an SVG loader.
+cp resources/vaultshot.png "$data_home/icons/hicolor/128x128/apps/vaultshot.png"
 cat > "$data_home/applications/vaultshot.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
 Name=Vaultshot
 Comment=Hide photos of the photo library behind a password
-Exec="$(pwd)/build/app/vaultshot"
+Exec="$(cd "$build" && pwd)/app/vaultshot"
 Icon=vaultshot
 Terminal=false
 Categories=Graphics;Photography;
 ENTRY
 
-./build/standin/iphoto/iphoto-standin --library "$library" &
+"$build/standin/iphoto/iphoto-standin" --library "$library" &
 standin=$!
 trap 'kill "$standin" 2>/dev/null || true' EXIT
-# Vaultshot offers to launch the library when it does not find it, so wait for its name first.
-for _ in $(seq 50); do
+# Vaultshot offers to launch the library when it does not find it, so wait for its name first
+# (up to 30 s: a loaded machine is slow to start it).
+for _ in $(seq 150); do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:com.apple.iPhoto 2>/dev/null | grep -q "boolean true"; then
     break
@@ -65,4 +71,4 @@ for _ in $(seq 50); do
   kill -0 "$standin" 2>/dev/null || break
   sleep 0.2
 done
-./build/app/vaultshot
+"$build/app/vaultshot"
