@@ -5,7 +5,8 @@
 //   vlt_torture [--trials N] [--seed S] [--photos N]
 //
 // Trial k uses the seed S + k, which picks the workflow and the moment of the kill (a fraction
-// of an unkilled run's length), so `--seed <trial seed> --trials 1` runs that trial again.
+// of an unkilled run's length, followed as the machine's load changes), so `--seed <trial
+// seed> --trials 1` runs that trial again.
 // Exit status 0 when no photo was lost, no clear copy was left, the history stayed readable and
 // every second run left every file in the state it asked for.
 #include "VLTStandinProcess.h"
@@ -155,6 +156,12 @@ class Torture {
     bool failed = false;
     const ChildRun killed = _runChild(operation, _defaultsFile, delay);
     if (killed.killed) ++_totals.kills;
+    // A run that ended before its kill shows how long runs take now (the machine's load
+    // changes), so that later kills still spread over a whole run.
+    if (!killed.killed && killed.status == 0) {
+      double& length = _runLength[operation == Operation::encrypt ? 0 : 1];
+      length = (length + killed.milliseconds) / 2;
+    }
     failed |= !_inspect(seed, operation, delay, killed.killed ? "after the kill" : "after an unkilled run",
                         killed.killed && operation == Operation::decrypt);
     const ChildRun finishing = _runChild(operation, _defaultsFile, std::nullopt);
@@ -169,6 +176,11 @@ class Torture {
       failed = true;
     }
     if (failed) ++_totals.failedTrials;
+  }
+
+  void progress() const {
+    std::printf("... %d trials, %d killed, %d files lost, %d clear copies left, %d failed trials\n", _totals.trials,
+                _totals.kills, _totals.lost, _totals.leaks, _totals.failedTrials);
   }
 
   int finish(double seconds) const {
@@ -279,7 +291,10 @@ int main(int argc, char** argv) {
   {
     Torture torture(*options);
     if (torture.setUp()) {
-      for (int trial = 0; trial < options->trials; ++trial) torture.runTrial(options->seed + static_cast<std::uint64_t>(trial));
+      for (int trial = 0; trial < options->trials; ++trial) {
+        torture.runTrial(options->seed + static_cast<std::uint64_t>(trial));
+        if ((trial + 1) % 25 == 0) torture.progress();
+      }
       result = torture.finish(static_cast<double>(clock.elapsed()) / 1000.0);
     }
   }
