@@ -1,8 +1,9 @@
 // The files of one photo (its original and its edited version) processed as a whole: each is
-// sealed or restored into a temporary copy on its own file system, verified, and only when
-// every copy is good are they exchanged with the library's files, all of them or none. After
-// the exchange the copies, which then hold the files' previous bytes, are deleted: no clear
-// copy of a hidden photo is left behind.
+// sealed or restored into a temporary copy on its own file system, verified, flushed, and only
+// when every copy is good do they take the library files' places, all of them or none. A
+// sealed copy replaces its file by a rename, so no clear copy of a hidden photo is ever left
+// behind, even by a crash; a restored copy is exchanged with its file, whose sealed bytes are
+// then deleted. Copies left by a run that was killed are removed by the next one.
 #pragma once
 
 #include "VLTTypes.h"
@@ -10,6 +11,8 @@
 #include <QByteArray>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -25,8 +28,9 @@ class VLTPhotoTransaction {
   // not sealed, 2345 wrong password, ...), or 2348.
   VLTResult prepare(const std::filesystem::path& file);
 
-  // Exchanges every prepared copy with its library file. False, with every file as it was,
-  // when an exchange fails; `exchangeError()` tells why.
+  // Puts every prepared copy in its library file's place. False, with every file as it was,
+  // when one cannot take its place or a file changed since it was prepared; `exchangeError()`
+  // tells why.
   bool commit();
   const std::error_code& exchangeError() const { return _exchangeError; }
 
@@ -41,11 +45,16 @@ class VLTPhotoTransaction {
     std::filesystem::path file;
     std::filesystem::path folder;     // private temporary folder of this copy
     std::filesystem::path temporary;  // named like the file, inside `folder`
+    std::optional<struct stat> identity;  // of the file when it was prepared
   };
 
   VLTResult _runUnit(const std::filesystem::path& source, const std::filesystem::path& destination,
                      VLTOperation operation) const;
   bool _verify(const Prepared& prepared) const;
+  bool _unchangedSincePrepared();
+  bool _commitSealed();
+  bool _commitRestored();
+  void _putBackByUnsealing(const Prepared& prepared) const;
 
   VLTOperation _operation;
   QByteArray _password;

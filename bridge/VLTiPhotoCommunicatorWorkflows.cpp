@@ -92,6 +92,19 @@ QList<fs::path> _VLTFaceThumbnails(const fs::path& thumbnail) {
   return faces;
 }
 
+void _VLTSealThumbnails(const QString& thumbnail, const QByteArray& passwordUTF8, const QString& hint) {
+  VLTEncryptThumbnail(thumbnail.toStdString(), passwordUTF8.constData(), hint);
+  VLTLog(1, "[Encryption]  thumbnail encryption finished");
+  for (const fs::path& face : _VLTFaceThumbnails(thumbnail.toStdString()))
+    VLTEncryptThumbnail(face, passwordUTF8.constData(), hint);
+}
+
+void _VLTOpenThumbnails(const QString& thumbnail, const QByteArray& passwordUTF8) {
+  VLTDecryptThumbnail(thumbnail.toStdString(), passwordUTF8.constData());
+  for (const fs::path& face : _VLTFaceThumbnails(thumbnail.toStdString()))
+    VLTDecryptThumbnail(face, passwordUTF8.constData());
+}
+
 // PNG, JPEG or TIFF by content (or a type that conforms to one of them); nothing when the
 // file's type cannot be told.
 std::optional<bool> _VLTIsSupportedPicture(const fs::path& file) {
@@ -121,6 +134,22 @@ std::optional<Kind> _VLTPrepareFiles(VLTPhotoTransaction& transaction, const fs:
     if (const VLTResult result = transaction.prepare(imagePath.toStdString())) return _VLTKindOfUnitResult(result);
   }
   return std::nullopt;
+}
+
+// The edited version alone through its own transaction, when it is not yet in the state asked
+// for (a file already there answers 2349 and is left alone).
+void _VLTFinishEditedVersion(VLTOperation operation, const QByteArray& passwordUTF8, const fs::path& original,
+                             const QString& imagePath) {
+  if (imagePath.isEmpty() || imagePath.toStdString() == original.string() || !fs::exists(imagePath.toStdString())) return;
+  VLTPhotoTransaction edited(operation, passwordUTF8);
+  if (edited.prepare(imagePath.toStdString()) == kVLTResultOK) edited.commit();
+}
+
+// True when the file is sealed and opens with this password. Tells which of a photo's files
+// made the photo's preparation answer 2349.
+bool _VLTOpensWithPassword(const fs::path& file, const QByteArray& passwordUTF8) {
+  VLTPhotoTransaction opening(kVLTOperationDecrypt, passwordUTF8);
+  return opening.prepare(file) == kVLTResultOK;
 }
 
 void _VLTForgetDesktopThumbnails(const fs::path& original, const QString& imagePath) {
@@ -223,6 +252,14 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
     // Sealed and verified copies first; the library's files change only when all are good.
     VLTPhotoTransaction transaction(kVLTOperationEncrypt, passwordUTF8);
     if (const auto refused = _VLTPrepareFiles(transaction, original, imagePath)) {
+      // An original sealed with this password by a run that was stopped before it had sealed
+      // the rest of the photo: the rest is sealed now. The photo is reported all the same.
+      if (*refused == Kind::unexpectedEncryptedState && _VLTOpensWithPassword(original, passwordUTF8)) {
+        VLTLog(1, "[Encryption] finishing an interrupted run on %s", originalPath.toUtf8().constData());
+        _VLTFinishEditedVersion(kVLTOperationEncrypt, passwordUTF8, original, imagePath);
+        const QString thumbnail = _VLTString(*_application, photo, QStringLiteral("thumbnailPath"));
+        if (!thumbnail.isEmpty()) _VLTSealThumbnails(thumbnail, passwordUTF8, coverHint);
+      }
       run.fail(photo, name, *refused);
       continue;
     }
@@ -241,12 +278,7 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
 
     const QString thumbnail = _VLTString(*_application, photo, QStringLiteral("thumbnailPath"));
     VLTLog(1, "[Encryption] encryption of image thumbnail at %s", thumbnail.toUtf8().constData());
-    if (!thumbnail.isEmpty()) {
-      VLTEncryptThumbnail(thumbnail.toStdString(), passwordUTF8.constData(), coverHint);
-      VLTLog(1, "[Encryption]  thumbnail encryption finished");
-      for (const fs::path& face : _VLTFaceThumbnails(thumbnail.toStdString()))
-        VLTEncryptThumbnail(face, passwordUTF8.constData(), coverHint);
-    }
+    if (!thumbnail.isEmpty()) _VLTSealThumbnails(thumbnail, passwordUTF8, coverHint);
   }
   return _VLTCompleteRun(*this, run, kVLTOperationEncrypt, error);
 }
@@ -282,6 +314,18 @@ std::int32_t VLTiPhotoCommunicator::doDecryptCurrentSelectionWithPassword(const 
     VLTPhotoTransaction transaction(kVLTOperationDecrypt, passwordUTF8);
     if (const auto refused = _VLTPrepareFiles(transaction, original, imagePath)) {
       if (*refused == Kind::genericError) syslog(LOG_ERR, "An error has occured %d", kVLTResultGenericError);
+      // An original already clear, as a run stopped before it had restored the rest of the
+      // photo leaves it: the rest is restored now. (A clear TIFF answers like a wrong password;
+      // files and thumbnails that do not open with this password stay as they are.) The photo
+      // is reported all the same.
+      const bool originalMayBeClear = *refused == Kind::unexpectedEncryptedState || *refused == Kind::wrongPassword;
+      if (originalMayBeClear && !_VLTOpensWithPassword(original, passwordUTF8)) {
+        VLTLog(1, "[Decryption] finishing an interrupted run on %s", originalPath.toUtf8().constData());
+        _VLTFinishEditedVersion(kVLTOperationDecrypt, passwordUTF8, original, imagePath);
+        const QString thumbnail = _VLTString(*_application, photo, QStringLiteral("itpt"));
+        if (!thumbnail.isEmpty()) _VLTOpenThumbnails(thumbnail, passwordUTF8);
+        if (*refused == Kind::unexpectedEncryptedState) backups._restoreFileToPath(originalPath);
+      }
       run.fail(photo, name, *refused);
       continue;
     }
@@ -296,11 +340,7 @@ std::int32_t VLTiPhotoCommunicator::doDecryptCurrentSelectionWithPassword(const 
 
     const QString thumbnail = _VLTString(*_application, photo, QStringLiteral("itpt"));
     VLTLog(1, "[Decryption] Decrypting thumbnail at  %s", thumbnail.toUtf8().constData());
-    if (!thumbnail.isEmpty()) {
-      VLTDecryptThumbnail(thumbnail.toStdString(), passwordUTF8.constData());
-      for (const fs::path& face : _VLTFaceThumbnails(thumbnail.toStdString()))
-        VLTDecryptThumbnail(face, passwordUTF8.constData());
-    }
+    if (!thumbnail.isEmpty()) _VLTOpenThumbnails(thumbnail, passwordUTF8);
     backups._restoreFileToPath(originalPath);
   }
   return _VLTCompleteRun(*this, run, kVLTOperationDecrypt, error);

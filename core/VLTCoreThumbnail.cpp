@@ -71,6 +71,12 @@ VLTResult _VLTEncrypt(const fs::path& thumbnail, const char* password, const QSt
   if (!size) return kVLTResultGenericError;
   const auto plain = VLTReadFileContents(scratch.working);
   if (!plain) return kVLTResultGenericError;
+  // The clear copy goes before the thumbnail is sealed, so that a crash cannot leave it beside
+  // the sealed thumbnail.
+  VLTDeleteFile(scratch.working);
+  // Sealing a sealed thumbnail would hide its cover, not the picture: decrypting would give the
+  // cover back and the picture would stay sealed inside it.
+  if (VLTPayloadHasMagic(VLTJoinThumbnailSegments(*plain))) return kVLTResultGenericError;
   const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(*plain, password, 1);
   if (!payload) return kVLTResultGenericError;
   if (!_VLTWriteCover(scratch.gray, size->first, size->second, hint)) return kVLTResultGenericError;

@@ -12,8 +12,8 @@
 #include <QString>
 #include <filesystem>
 
-// 0, or 2348 when the thumbnail is missing, is not an image of positive size, or cannot be
-// sealed or replaced; the thumbnail is then untouched.
+// 0, or 2348 when the thumbnail is missing, is not an image of positive size, is sealed
+// already, or cannot be sealed or replaced; the thumbnail is then untouched.
 VLTResult VLTEncryptThumbnail(const std::filesystem::path& thumbnail, const char* password,
                               const QString& hint) noexcept;
 

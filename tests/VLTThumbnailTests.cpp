@@ -112,6 +112,11 @@ TEST_F(VLTThumbnailTest, UnusableThumbnailsAreRefusedUntouched) {
       {"empty.jpg", Bytes{}},
       {"cut.jpg", [] { Bytes b = makeThumbnail(64, 48); b.resize(20); return b; }()},
       {"gray.jpg", makeThumbnail(64, 48)},  // bears a scratch file's name
+      {"sealed.jpg", [this] {  // sealed twice, its picture would come back as a cover
+         const auto path = write("sealed.jpg", makeThumbnail(64, 48));
+         EXPECT_EQ(VLTEncryptThumbnail(path, kPassword, QStringLiteral("h")), kVLTResultOK);
+         return VLTReadFileBytes(path);
+       }()},
   };
   for (const auto& [name, bytes] : cases) {
     const auto path = write(name, bytes);

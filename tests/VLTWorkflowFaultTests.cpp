@@ -1,0 +1,255 @@
+// The workflows when the world misbehaves without a crash: a full disk, files that cannot be
+// replaced, files that change under a run, and a library application that dies in the middle.
+// Each affected photo stays as it was and is reported; the others are processed.
+#include "VLTPhotoTransaction.h"
+#include "VLTWorkflowFixture.h"
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace vlt_workflow_test;
+
+// A file-size limit for this process, as a nearly full disk gives: writes past it fail with
+// EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &_previous);
+    _previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, _previous.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &_previous);
+    std::signal(SIGXFSZ, _previousHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit _previous{};
+  void (*_previousHandler)(int) = SIG_DFL;
+};
+
+class VLTWorkflowFaultTest : public VLTWorkflowTest {
+ protected:
+  // Runs `action` when the workflow reaches the photo at `index` of its list, before it
+  // touches that photo.
+  QMetaObject::Connection onPhoto(int index, std::function<void()> action) {
+    return QObject::connect(_communicator.get(), &VLTiPhotoCommunicator::workflowProgress,
+                     [index, action](int at, int, const QString&) {
+                       if (at == index) action();
+                     });
+  }
+
+  QString nameOf(int id) { return app().propertyOf({kVLTScriptingClassPhoto, id}, QStringLiteral("name"))->toString(); }
+
+  void expectReportedAlone(int id) {
+    EXPECT_EQ(_error.localizedRecoverySuggestion,
+              QStringLiteral("Please try to process once at a time one of following photo: ") + nameOf(id) + QStringLiteral("."));
+  }
+
+  static bool sealed(const fs::path& file) { return contains(VLTReadFileBytes(file), "XTLV"); }
+};
+
+TEST_F(VLTWorkflowFaultTest, AFullDiskLeavesTheLargePhotoAsItWasAndSealsTheRest) {
+  const int meadow = photoNamed(QStringLiteral("Meadow"));
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const int portrait = photoNamed(QStringLiteral("Portrait"));
+  const PhotoFiles large = filesOf(meadow);
+  std::uintmax_t largestOther = 0;
+  for (int id : {sunset, portrait})
+    for (const auto& [path, bytes] : filesOf(id).snapshot()) largestOther = std::max<std::uintmax_t>(largestOther, bytes.size());
+  const std::uintmax_t limit = largestOther + 64 * 1024;
+  ASSERT_LT(limit, fs::file_size(large.original)) << "the TIFF sample must be the one file that does not fit";
+  const auto before = large.snapshot();
+  selectPhotos({sunset, meadow, portrait});
+
+  std::int32_t result = 0;
+  {
+    const FileSizeLimit full(static_cast<rlim_t>(limit));
+    result = encrypt();
+  }
+  EXPECT_EQ(result, 2349);
+  expectReportedAlone(meadow);
+  EXPECT_EQ(large.snapshot(), before);
+  EXPECT_FALSE(hasKeyword(meadow));
+  EXPECT_FALSE(fs::exists(backupOf(large.original)));
+  for (int id : {sunset, portrait}) {
+    EXPECT_TRUE(sealed(filesOf(id).original));
+    EXPECT_TRUE(hasKeyword(id));
+  }
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+}
+
+// Files that even root cannot replace: the photo's own file, or the folder of its edited
+// version (then its original, already replaced, must be put back).
+TEST_F(VLTWorkflowFaultTest, AFileThatCannotBeReplacedLeavesItsWholePhotoAsItWas) {
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  const PhotoFiles files = filesOf(sunset);
+  const struct {
+    const char* what;
+    fs::path immutable;
+    bool decrypting;
+  } cases[] = {{"original file, sealing", files.original, false},
+               {"edited version's folder, sealing", files.image.parent_path(), false},
+               {"edited version's folder, restoring", files.image.parent_path(), true}};
+  const auto clear = files.snapshot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    selectPhotos({sunset, harbour});
+    if (c.decrypting) {
+      ASSERT_EQ(encrypt(), 0);
+    }
+    const auto before = files.snapshot();
+    const auto history = VLTLogManager::sharedLogger().logs().size();
+    std::int32_t result = 0;
+    {
+      const ImmutableFlag immutable(c.immutable);
+      if (!immutable.active()) GTEST_SKIP() << "cannot make a file immutable here";
+      result = c.decrypting ? decrypt() : encrypt();
+    }
+    EXPECT_EQ(result, 2349);
+    expectReportedAlone(sunset);
+    EXPECT_EQ(files.snapshot(), before) << "original, edited version and thumbnails";
+    EXPECT_EQ(hasKeyword(sunset), c.decrypting);
+    EXPECT_EQ(sealed(filesOf(harbour).original), !c.decrypting);
+    EXPECT_EQ(VLTLogManager::sharedLogger().logs().size(), history + 1) << "only the other photo";
+    EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+    // Back to clear for the next case.
+    QList<int> sealedPhotos;
+    for (int id : {sunset, harbour})
+      if (hasKeyword(id)) sealedPhotos.append(id);
+    selectPhotos(sealedPhotos);
+    if (!sealedPhotos.isEmpty()) {
+      ASSERT_EQ(decrypt(), 0);
+    }
+    ASSERT_EQ(files.snapshot(), clear);
+  }
+}
+
+TEST_F(VLTWorkflowFaultTest, AFileThatChangesBeforeItsTurnIsReportedAndLeftAlone) {
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  const fs::path target = filesOf(harbour).original;
+  const std::string text = "no longer a picture";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool exists;
+  } cases[] = {{"removed", [&] { fs::remove(target); }, false},
+               {"replaced by a text", [&] { VLTWriteFileBytes(target, Bytes(text.begin(), text.end())); }, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path thumbnail = filesOf(harbour).thumbnail;
+    const Bytes thumbnailBefore = VLTReadFileBytes(thumbnail);
+    selectPhotos({sunset, harbour});
+    const auto connection = onPhoto(1, c.change);
+    EXPECT_EQ(encrypt(), 2349);
+    QObject::disconnect(connection);
+    expectReportedAlone(harbour);
+    EXPECT_EQ(fs::exists(target), c.exists);
+    if (c.exists) {
+      EXPECT_EQ(VLTReadFileBytes(target), Bytes(text.begin(), text.end()));
+    }
+    EXPECT_EQ(VLTReadFileBytes(thumbnail), thumbnailBefore);
+    EXPECT_FALSE(hasKeyword(harbour));
+    EXPECT_TRUE(sealed(filesOf(sunset).original));
+    EXPECT_TRUE(hasKeyword(sunset));
+    selectPhotos({sunset});
+    ASSERT_EQ(decrypt(), 0);
+  }
+}
+
+// A file that changes after it was processed and before the result takes its place: the new
+// content wins, nothing is exchanged.
+TEST_F(VLTWorkflowFaultTest, AFileReplacedDuringItsTransactionKeepsTheReplacement) {
+  const fs::path original = filesOf(photoNamed(QStringLiteral("Harbour"))).original;
+  const fs::path other = filesOf(photoNamed(QStringLiteral("Portrait"))).original;
+  for (const VLTOperation operation : {kVLTOperationEncrypt, kVLTOperationDecrypt}) {
+    SCOPED_TRACE(operation);
+    if (operation == kVLTOperationDecrypt) {
+      VLTPhotoTransaction sealing(kVLTOperationEncrypt, kPassword);
+      ASSERT_EQ(sealing.prepare(original), kVLTResultOK);
+      ASSERT_TRUE(sealing.commit());
+    }
+    VLTPhotoTransaction transaction(operation, kPassword);
+    ASSERT_EQ(transaction.prepare(original), kVLTResultOK);
+    const fs::path replacement = original.parent_path() / "replacement";
+    fs::copy_file(other, replacement);
+    fs::rename(replacement, original);
+    const Bytes replaced = VLTReadFileBytes(original);
+
+    EXPECT_FALSE(transaction.commit());
+    EXPECT_EQ(VLTReadFileBytes(original), replaced);
+  }
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+}
+
+TEST_F(VLTWorkflowFaultTest, TheLibraryDyingMidRunLeavesTheRestAsItWas) {
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  const int meadow = photoNamed(QStringLiteral("Meadow"));
+  const PhotoFiles first = filesOf(sunset);
+  const auto firstClear = first.snapshot();
+  const PhotoFiles second = filesOf(harbour), third = filesOf(meadow);
+  std::map<fs::path, Bytes> rest = second.snapshot();
+  rest.merge(third.snapshot());
+  selectPhotos({sunset, harbour, meadow});
+  onPhoto(1, [&] {
+    _standin->process().kill();
+    _standin->process().waitForFinished();
+  });
+
+  EXPECT_NE(encrypt(), 0);
+  std::map<fs::path, Bytes> after = second.snapshot();
+  after.merge(third.snapshot());
+  EXPECT_EQ(after, rest);
+  // The photo done before the library went away is sealed and opens again exactly.
+  EXPECT_TRUE(sealed(first.original));
+  for (const fs::path& file : {first.original, first.image}) {
+    VLTPhotoTransaction opening(kVLTOperationDecrypt, kPassword);
+    ASSERT_EQ(opening.prepare(file), kVLTResultOK);
+    ASSERT_TRUE(opening.commit());
+    EXPECT_EQ(VLTReadFileBytes(file), firstClear.at(file));
+  }
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+}
+
+// A run stopped after a photo's original took its new state (a crash) leaves the edited
+// version and the thumbnails behind; the next run finishes them and still reports the photo.
+TEST_F(VLTWorkflowFaultTest, TheNextRunFinishesAPhotoAnInterruptedRunLeftHalfDone) {
+  for (const char* name : {"Sunset", "Meadow"}) {  // with an edited version; a TIFF
+    SCOPED_TRACE(name);
+    const int id = photoNamed(QString::fromLatin1(name));
+    const PhotoFiles files = filesOf(id);
+    const auto clear = files.snapshot();
+    selectPhotos({id});
+    const auto originalOnly = [&](VLTOperation operation) {
+      VLTPhotoTransaction transaction(operation, kPassword);
+      ASSERT_EQ(transaction.prepare(files.original), kVLTResultOK);
+      ASSERT_TRUE(transaction.commit());
+    };
+
+    originalOnly(kVLTOperationEncrypt);
+    EXPECT_EQ(encrypt(), 2349);
+    EXPECT_EQ(_error.localizedDescription, QStringLiteral("Unexpected encrypted state"));
+    EXPECT_TRUE(sealed(files.image));
+    EXPECT_TRUE(contains(VLTReadFileBytes(files.thumbnail), "VLTX"));
+    _communicator->_iPhotoUpdateKeywordForOperation(kVLTOperationEncrypt);  // as the user would
+    ASSERT_EQ(decrypt(), 0);
+    EXPECT_EQ(files.snapshot(), clear) << "sealed once, with this password";
+
+    ASSERT_EQ(encrypt(), 0);
+    originalOnly(kVLTOperationDecrypt);
+    EXPECT_NE(decrypt(), 0) << "a clear original is reported";
+    EXPECT_EQ(files.snapshot(), clear);
+    EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+  }
+}
+
+}  // namespace
