@@ -1,4 +1,4 @@
-// The desktop's thumbnail cache (freedesktop thumbnail specification): file managers keep a
+// The desktop's thumbnail cache (the freedesktop thumbnail standard): file managers keep a
 // small picture of every file they showed, which must go when a photo is hidden or restored.
 #pragma once
 
