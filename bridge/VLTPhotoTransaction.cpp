@@ -161,9 +161,9 @@ VLTResult VLTPhotoTransaction::prepare(const fs::path& file) {
   const Prepared& prepared = _prepared.back();
   const VLTResult result = _runUnit(file, prepared.temporary, _operation);
   if (result != kVLTResultOK) return result;
+  // The unit has flushed the copy to disk before reporting success, so it may take the file's
+  // place once verified.
   if (_operation == kVLTOperationEncrypt && !_verify(prepared)) return kVLTResultGenericError;
-  // On the disk before it may take the file's place.
-  if (VLTSyncFile(prepared.temporary)) return kVLTResultGenericError;
   return kVLTResultOK;
 }
 
@@ -192,8 +192,7 @@ bool VLTPhotoTransaction::_commitSealed() {
 
 void VLTPhotoTransaction::_putBackByUnsealing(const Prepared& prepared) const {
   const fs::path restored = prepared.folder / "restore";
-  if (_runUnit(prepared.file, restored, kVLTOperationDecrypt) != kVLTResultOK || VLTSyncFile(restored) ||
-      _replace(restored, prepared.file)) {
+  if (_runUnit(prepared.file, restored, kVLTOperationDecrypt) != kVLTResultOK || _replace(restored, prepared.file)) {
     // Still sealed, and still opened by the password.
     VLTLog(0, "[VLT] cannot put back the clear file %s", prepared.file.c_str());
     _removeQuietly(restored);
