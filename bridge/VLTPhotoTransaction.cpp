@@ -2,88 +2,93 @@
 
 #include "VLTBackupCopies.h"
 #include "VLTCoreAccessPoint.h"
+#include "VLTCoreCodecDispatch.h"
 #include "VLTCoreProcessingUnit.h"
+#include "VLTFileLock.h"
 #include "VLTFileServices.h"
-#include "VLTFolderPaths.h"
+#include "VLTFinderInfo.h"
 #include "VLTLog.h"
+#include "VLTMemoryFile.h"
+#include "VLTUniformType.h"
+#include "VLTWorkingFolder.h"
 
+#include <QFile>
 #include <QString>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
+struct VLTPhotoTransaction::Prepared {
+  fs::path file;
+  std::unique_ptr<VLTFileLock> lock;  // its status is the file as it was when prepared
+  std::unique_ptr<VLTWorkingFolder> folder;
+  fs::path temporary;  // the working copy, inside `folder`
+  std::optional<timespec> accessedBefore;
+};
+
 namespace {
 
-constexpr const char* kLibrarySegment = "/iPhoto Library/";
-constexpr const char* kPrivateFolderName = ".Vaultshot Temporary";
-constexpr const char* kPrivateFolderPrefix = "vaultshot-";
+using Problem = VLTTransactionProblem;
 
-bool _sameFileSystem(const fs::path& a, const fs::path& b) {
-  struct stat first {}, second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+constexpr std::string_view kLibrarySegment = "/iPhoto Library/";
+constexpr std::uintmax_t kSpareBytes = 1 << 20;
+
+// A library's photos share one place for working folders, at the top of the library, so that
+// a run leaves nothing among the library's own folders.
+std::optional<fs::path> _libraryTopOf(const fs::path& file) {
+  const std::string text = file.string();
+  const auto segment = text.find(kLibrarySegment);
+  if (segment == std::string::npos) return std::nullopt;
+  return fs::path(text.substr(0, segment + kLibrarySegment.size() - 1));
 }
 
-void _removeQuietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
+fs::path _workingPlaceFor(const fs::path& file) {
+  return VLTWorkingFolderPlaceFor(file, _libraryTopOf(file).value_or(fs::path{}));
 }
 
-// The process that made a private folder, from its name "vaultshot-<pid>-XXXXXX"; nothing for
-// other names.
-std::optional<pid_t> _ownerOfPrivateFolder(const std::string& name) {
-  if (!name.starts_with(kPrivateFolderPrefix)) return std::nullopt;
-  const std::string rest = name.substr(std::char_traits<char>::length(kPrivateFolderPrefix));
-  const auto dash = rest.find('-');
-  if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash) return std::nullopt;
-  try {
-    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-  } catch (...) {
-    return std::nullopt;
-  }
-}
+fs::path _folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
-// Private folders whose process is gone were left by a run that was killed: they hold copies
-// that never took their file's place (clear ones, when it was restoring) or the previous bytes
-// of a file that did. Neither is wanted any more.
-void _removeFoldersOfEndedRuns(const fs::path& base) {
-  static std::mutex guard;
-  static std::set<fs::path> swept;
-  std::lock_guard lock(guard);
-  if (!swept.insert(base).second) return;
+QString _q(const fs::path& path) {
   std::error_code error;
-  for (auto it = fs::directory_iterator(base, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    const auto owner = _ownerOfPrivateFolder(it->path().filename().string());
-    if (!owner || *owner == ::getpid() || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
-    std::error_code ignored;
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::remove_all(it->path(), ignored);
-  }
+  return QFile::decodeName(fs::absolute(path, error).c_str());
 }
 
-// A fresh folder only this user can enter, inside `base`, named after this process.
-fs::path _makePrivateFolder(const fs::path& base) {
-  _removeFoldersOfEndedRuns(base);
-  std::string pattern = (base / (kPrivateFolderPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) return {};
-  return pattern;
+VLTTransactionOutcome _failed(Problem problem, std::error_code error = {}) {
+  return {problem, kVLTResultGenericError, error};
 }
 
-std::optional<struct stat> _identity(const fs::path& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return std::nullopt;
-  return status;
+Problem _problemOfSystemError(const std::error_code& error) {
+  if (error == std::errc::no_space_on_device || error.value() == EDQUOT) return Problem::noSpace;
+  if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+      error == std::errc::read_only_file_system)
+    return Problem::writeProtected;
+  return Problem::cannotReplace;
 }
 
-bool _sameIdentity(const std::optional<struct stat>& before, const std::optional<struct stat>& now) {
-  return before && now && before->st_dev == now->st_dev && before->st_ino == now->st_ino &&
-         before->st_size == now->st_size && before->st_mtim.tv_sec == now->st_mtim.tv_sec &&
-         before->st_mtim.tv_nsec == now->st_mtim.tv_nsec;
+// A file nobody may write (or that we may not replace) is one its owner wants left alone, even
+// when we could replace it, as root can.
+bool _isWriteProtected(const fs::path& file, const struct stat& status) {
+  return (status.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0 ||
+         ::access(_folderOf(file).c_str(), W_OK) != 0;
+}
+
+bool _lacksSpaceFor(const fs::path& folder, std::uintmax_t bytes) {
+  struct statvfs space {};
+  if (::statvfs(folder.c_str(), &space) != 0) return false;
+  return static_cast<std::uintmax_t>(space.f_bavail) * space.f_frsize < bytes + kSpareBytes;
+}
+
+bool _sameIdentity(const struct stat& before, const fs::path& file) {
+  struct stat now {};
+  return ::stat(file.c_str(), &now) == 0 && before.st_dev == now.st_dev && before.st_ino == now.st_ino &&
+         before.st_size == now.st_size && before.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+         before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
 }
 
 std::error_code _replace(const fs::path& replacement, const fs::path& file) {
@@ -91,32 +96,56 @@ std::error_code _replace(const fs::path& replacement, const fs::path& file) {
   return {};
 }
 
+void _removeQuietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// A sealed file restored in memory by its type's codec. `hasCodec` is false for types the
+// processing unit restores through images, and where memory files are not available.
+struct RestoredInMemory {
+  bool hasCodec = false;
+  std::optional<VLTMemoryFile> file;  // nothing when the password or the file does not open
+};
+
+RestoredInMemory _restoreInMemory(const fs::path& sealed, const char* passwordUTF8) {
+  const auto route = VLTCodecRouteForType(VLTTypeIdentifierOfFile(sealed), kVLTOperationDecrypt);
+  if (!route) return {};
+  auto copy = VLTMemoryFile::createCopyOf(sealed);
+  if (!copy) return {};
+  if (route->codec(copy->path().c_str(), passwordUTF8) != kVLTResultOK) return {true, std::nullopt};
+  return {true, std::move(copy)};
+}
+
 }  // namespace
 
-fs::path VLTTemporaryFolderForFile(const fs::path& file) {
-  const fs::path folder = file.parent_path();
-  const fs::path temporary = VLTTemporaryFolderPath();
-  if (!temporary.empty() && _sameFileSystem(temporary, folder)) return temporary;
-  const std::string text = file.string();
-  const auto segment = text.find(kLibrarySegment);
-  const fs::path top = segment == std::string::npos ? folder : fs::path(text.substr(0, segment + std::string(kLibrarySegment).size() - 1));
-  const fs::path own = top / kPrivateFolderName;
-  std::error_code error;
-  fs::create_directory(own, error);
-  fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace, error);
-  return own;
+std::optional<timespec> VLTAccessTimeOf(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+  return status.st_atim;
+}
+
+bool VLTFileOpensWithPassword(const fs::path& file, const char* passwordUTF8) {
+  const auto restored = _restoreInMemory(file, passwordUTF8);
+  if (restored.hasCodec) return restored.file.has_value();
+  VLTPhotoTransaction opening(kVLTOperationDecrypt, QByteArray(passwordUTF8));
+  return opening.prepare(file).ok();
+}
+
+void VLTPhotoTransaction::removeLeftoversFor(std::span<const fs::path> files) noexcept {
+  VLTRemoveLeftoverWorkingFoldersFor(files);
+  try {
+    for (const auto& file : files)
+      if (const auto top = _libraryTopOf(file)) VLTRemoveLeftoverWorkingFolders(*top);
+  } catch (...) {
+  }
 }
 
 VLTPhotoTransaction::VLTPhotoTransaction(VLTOperation operation, QByteArray passwordUTF8)
     : _operation(operation), _password(std::move(passwordUTF8)) {}
 
 VLTPhotoTransaction::~VLTPhotoTransaction() {
-  for (const auto& prepared : _prepared) {
-    _removeQuietly(prepared.temporary);
-    _removeQuietly(prepared.folder / "verify");
-    _removeQuietly(prepared.folder / "restore");
-    _removeQuietly(prepared.folder);
-  }
+  _prepared.clear();  // each working folder goes with what is left in it
   _password.fill('\0');
 }
 
@@ -135,64 +164,98 @@ VLTResult VLTPhotoTransaction::_runUnit(const fs::path& source, const fs::path& 
   return result;
 }
 
-// The sealed copy is restored into a private folder in memory when there is one: the restored
-// file is clear, needs no flush to disk, and a crash never leaves it on a disk.
+// The sealed copy is restored in memory where its type has a codec: the restored file is
+// clear, so it must never reach a disk, and a crash must not leave it anywhere.
 bool VLTPhotoTransaction::_verify(const Prepared& prepared) const {
   if (_beforeVerifying) _beforeVerifying(prepared.temporary);
-  const fs::path memory = VLTMemoryFolderPath();
-  fs::path folder = memory.empty() ? fs::path{} : _makePrivateFolder(memory);
-  const bool inMemory = !folder.empty();
-  if (!inMemory) folder = prepared.folder;
-  const fs::path check = folder / "verify";
-  const bool restored = _runUnit(prepared.temporary, check, kVLTOperationDecrypt) == kVLTResultOK;
-  const bool identical =
-      restored && VLTCompareFiles(QString::fromStdString(prepared.file.string()),
-                                  QString::fromStdString(check.string())).identical;
+  const auto restored = _restoreInMemory(prepared.temporary, _password.constData());
+  if (restored.hasCodec)
+    return restored.file && VLTCompareFiles(_q(prepared.file), _q(restored.file->path())).identical;
+  const fs::path check = prepared.folder->copyNameFor(prepared.file, "check");
+  const bool identical = _runUnit(prepared.temporary, check, kVLTOperationDecrypt) == kVLTResultOK &&
+                         VLTCompareFiles(_q(prepared.file), _q(check)).identical;
   _removeQuietly(check);
-  if (inMemory) _removeQuietly(folder);
   return identical;
 }
 
-VLTResult VLTPhotoTransaction::prepare(const fs::path& file) {
-  const fs::path folder = _makePrivateFolder(VLTTemporaryFolderForFile(file));
-  if (folder.empty()) return kVLTResultGenericError;
-  // Taken first: a file that changes while it is processed must not be replaced afterwards.
-  _prepared.push_back({file, folder, folder / file.filename(), _identity(file)});
-  const Prepared& prepared = _prepared.back();
-  const VLTResult result = _runUnit(file, prepared.temporary, _operation);
-  if (result != kVLTResultOK) return result;
-  // The unit has flushed the copy to disk before reporting success, so it may take the file's
-  // place once verified.
-  if (_operation == kVLTOperationEncrypt && !_verify(prepared)) return kVLTResultGenericError;
-  return kVLTResultOK;
+VLTTransactionOutcome VLTCheckReplaceable(const fs::path& file, const struct stat& status, VLTOperation operation) {
+  // Replacing one name of the file would leave its other names showing the clear picture.
+  if (operation == kVLTOperationEncrypt && status.st_nlink > 1) return _failed(Problem::otherLinks);
+  if (_isWriteProtected(file, status)) return _failed(Problem::writeProtected);
+  return {};
 }
 
-bool VLTPhotoTransaction::_unchangedSincePrepared() {
+// Copies and codecs only say that a write failed; a disk without room for the copy is the
+// usual reason, and the one a user can act on.
+VLTTransactionOutcome VLTPhotoTransaction::_failureOfUnit(const Prepared& prepared, VLTResult result) const {
+  const bool writeFailed = result == kVLTResultDestinationFailed || result == kVLTResultGenericError;
+  const auto size = static_cast<std::uintmax_t>(prepared.lock->status().st_size);
+  if (writeFailed && _lacksSpaceFor(prepared.folder->path(), size))
+    return _failed(Problem::noSpace, std::make_error_code(std::errc::no_space_on_device));
+  return {Problem::unit, result, {}};
+}
+
+VLTTransactionOutcome VLTPhotoTransaction::prepare(const fs::path& file, std::optional<timespec> accessedBefore) {
+  auto prepared = std::make_unique<Prepared>();
+  prepared->file = file;
+  prepared->accessedBefore = accessedBefore;
+  std::error_code error;
+  // Held until the transaction ends: the file's place is taken while it is still locked.
+  prepared->lock = VLTFileLock::acquire(file, error);
+  if (!prepared->lock)
+    return error == std::errc::operation_would_block ? _failed(Problem::inUse, error) : _failed(Problem::unit, error);
+  if (auto refused = VLTCheckReplaceable(file, prepared->lock->status(), _operation); !refused.ok()) return refused;
+  prepared->folder = VLTWorkingFolder::createIn(_workingPlaceFor(file), error);
+  if (!prepared->folder) return _failed(_problemOfSystemError(error), error);
+  prepared->temporary = prepared->folder->copyNameFor(file, "copy");
+
+  const VLTResult result = _runUnit(file, prepared->temporary, _operation);
+  if (result != kVLTResultOK) return _failureOfUnit(*prepared, result);
+  // The unit has flushed the copy to disk before reporting success, so it may take the file's
+  // place once verified.
+  if (_operation == kVLTOperationEncrypt && !_verify(*prepared)) return _failed(Problem::verification);
+  _prepared.push_back(std::move(prepared));
+  return {};
+}
+
+VLTTransactionOutcome VLTPhotoTransaction::_unchangedSincePrepared() const {
+  for (const auto& prepared : _prepared)
+    if (!_sameIdentity(prepared->lock->status(), prepared->file))
+      return _failed(Problem::changed, std::make_error_code(std::errc::device_or_resource_busy));
+  return {};
+}
+
+// Before any file is replaced, so that a failure here changes nothing. The copies keep the
+// Finder information the unit gave them (without the original's custom icon).
+VLTTransactionOutcome VLTPhotoTransaction::_giveCopiesTheFilesAttributes() {
   for (const auto& prepared : _prepared) {
-    if (!_sameIdentity(prepared.identity, _identity(prepared.file))) {
-      _exchangeError = std::make_error_code(std::errc::device_or_resource_busy);
-      return false;
-    }
+    const auto kept = VLTCopyFileAttributes(prepared->file, prepared->temporary, kVLTFinderInfoAttribute,
+                                            prepared->accessedBefore.value_or(prepared->lock->status().st_atim));
+    if (kept.error) return _failed(_problemOfSystemError(kept.error), kept.error);
+    if (!kept.ownerKept) _ownersKept = false;
   }
-  return true;
+  return {};
 }
 
 // A sealed copy replaces its file by a rename, so the clear bytes never stay under another
 // name, not even for a moment: a crash can leave no clear copy behind. A file replaced before
 // a later one failed is put back by unsealing it, which was proven to give it back exactly.
-bool VLTPhotoTransaction::_commitSealed() {
+VLTTransactionOutcome VLTPhotoTransaction::_commitSealed() {
   for (std::size_t done = 0; done < _prepared.size(); ++done) {
-    _exchangeError = _replace(_prepared[done].temporary, _prepared[done].file);
-    if (!_exchangeError) continue;
-    for (std::size_t back = done; back-- > 0;) _putBackByUnsealing(_prepared[back]);
-    return false;
+    const auto error = _replace(_prepared[done]->temporary, _prepared[done]->file);
+    if (!error) continue;
+    for (std::size_t back = done; back-- > 0;) _putBackByUnsealing(*_prepared[back]);
+    return _failed(_problemOfSystemError(error), error);
   }
-  return true;
+  return {};
 }
 
 void VLTPhotoTransaction::_putBackByUnsealing(const Prepared& prepared) const {
-  const fs::path restored = prepared.folder / "restore";
-  if (_runUnit(prepared.file, restored, kVLTOperationDecrypt) != kVLTResultOK || _replace(restored, prepared.file)) {
+  const fs::path restored = prepared.folder->copyNameFor(prepared.file, "restore");
+  const bool putBack = _runUnit(prepared.file, restored, kVLTOperationDecrypt) == kVLTResultOK &&
+                       !VLTCopyFileAttributes(prepared.file, restored, kVLTFinderInfoAttribute).error &&
+                       !_replace(restored, prepared.file);
+  if (!putBack) {
     // Still sealed, and still opened by the password.
     VLTLog(0, "[VLT] cannot put back the clear file %s", prepared.file.c_str());
     _removeQuietly(restored);
@@ -201,20 +264,21 @@ void VLTPhotoTransaction::_putBackByUnsealing(const Prepared& prepared) const {
 
 // A restored copy is exchanged with its file: the previous (sealed) bytes stay in the copy
 // until every file has its new content, so a failure can exchange them back.
-bool VLTPhotoTransaction::_commitRestored() {
+VLTTransactionOutcome VLTPhotoTransaction::_commitRestored() {
   for (std::size_t done = 0; done < _prepared.size(); ++done) {
-    _exchangeError = VLTExchangeFiles(_prepared[done].file, _prepared[done].temporary);
-    if (!_exchangeError) continue;
-    for (std::size_t back = done; back-- > 0;) VLTExchangeFiles(_prepared[back].file, _prepared[back].temporary);
-    return false;
+    const auto error = VLTExchangeFiles(_prepared[done]->file, _prepared[done]->temporary);
+    if (!error) continue;
+    for (std::size_t back = done; back-- > 0;) (void)VLTExchangeFiles(_prepared[back]->file, _prepared[back]->temporary);
+    return _failed(_problemOfSystemError(error), error);
   }
-  return true;
+  return {};
 }
 
-bool VLTPhotoTransaction::commit() {
-  if (!_unchangedSincePrepared()) return false;
-  const bool committed = _operation == kVLTOperationEncrypt ? _commitSealed() : _commitRestored();
-  if (!committed) return false;
-  for (const auto& prepared : _prepared) VLTSyncFile(prepared.file.parent_path());
-  return true;
+VLTTransactionOutcome VLTPhotoTransaction::commit() {
+  if (auto changed = _unchangedSincePrepared(); !changed.ok()) return changed;
+  if (auto kept = _giveCopiesTheFilesAttributes(); !kept.ok()) return kept;
+  const auto committed = _operation == kVLTOperationEncrypt ? _commitSealed() : _commitRestored();
+  if (!committed.ok()) return committed;
+  for (const auto& prepared : _prepared) (void)VLTSyncFile(_folderOf(prepared->file));
+  return {};
 }

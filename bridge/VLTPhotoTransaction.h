@@ -1,38 +1,47 @@
 // The files of one photo (its original and its edited version) processed as a whole: each is
-// sealed or restored into a temporary copy on its own file system, verified, flushed, and only
-// when every copy is good do they take the library files' places, all of them or none. A
-// sealed copy replaces its file by a rename, so no clear copy of a hidden photo is ever left
-// behind, even by a crash; a restored copy is exchanged with its file, whose sealed bytes are
-// then deleted. Copies left by a run that was killed are removed by the next one.
+// locked against other runs, sealed or restored into a working copy on its own file system,
+// verified, flushed, and only when every copy is good do they take the files' places, all of
+// them or none, with the files' owner, permissions, attributes and times. A sealed copy
+// replaces its file by a rename, so no clear copy of a hidden photo is ever left behind, even
+// by a crash; a restored copy is exchanged with its file, whose sealed bytes are then deleted.
+// Working folders left by a run that was killed are removed by the next one.
 #pragma once
 
+#include "VLTTransactionOutcome.h"
 #include "VLTTypes.h"
 
 #include <QByteArray>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
+class VLTFileLock;
+class VLTWorkingFolder;
+
 class VLTPhotoTransaction {
  public:
   VLTPhotoTransaction(VLTOperation operation, QByteArray passwordUTF8);
-  ~VLTPhotoTransaction();  // removes every temporary copy still there
+  ~VLTPhotoTransaction();  // removes every working copy still there, releases the locks
   VLTPhotoTransaction(const VLTPhotoTransaction&) = delete;
   VLTPhotoTransaction& operator=(const VLTPhotoTransaction&) = delete;
 
-  // Processes `file` into a temporary copy. When sealing, the copy is unsealed again and must
-  // give back the file byte for byte. 0, or the processing unit's failure (2349 sealed twice or
-  // not sealed, 2345 wrong password, ...), or 2348.
-  VLTResult prepare(const std::filesystem::path& file);
+  // Locks `file` and processes it into a working copy. When sealing, the copy is unsealed
+  // again (in memory) and must give back the file byte for byte. `accessedBefore` is the
+  // file's access time before anyone read it for this run (telling its type reads it), which
+  // the result is given.
+  VLTTransactionOutcome prepare(const std::filesystem::path& file,
+                                std::optional<timespec> accessedBefore = std::nullopt);
 
-  // Puts every prepared copy in its library file's place. False, with every file as it was,
-  // when one cannot take its place or a file changed since it was prepared; `exchangeError()`
-  // tells why.
-  bool commit();
-  const std::error_code& exchangeError() const { return _exchangeError; }
+  // Puts every prepared copy in its file's place; on failure every file is as it was.
+  VLTTransactionOutcome commit();
+
+  // False when a replaced file could not be given its original's owner and group.
+  bool ownersKept() const noexcept { return _ownersKept; }
 
   // Called with each sealed copy before it is checked: lets tests stand for a disk that does not
   // give back what was written.
@@ -40,30 +49,38 @@ class VLTPhotoTransaction {
     _beforeVerifying = std::move(hook);
   }
 
+  // Removes the working folders of ended runs wherever the copies of `files` would go, and in
+  // the temporary folder.
+  static void removeLeftoversFor(std::span<const std::filesystem::path> files) noexcept;
+
  private:
-  struct Prepared {
-    std::filesystem::path file;
-    std::filesystem::path folder;     // private temporary folder of this copy
-    std::filesystem::path temporary;  // named like the file, inside `folder`
-    std::optional<struct stat> identity;  // of the file when it was prepared
-  };
+  struct Prepared;
 
   VLTResult _runUnit(const std::filesystem::path& source, const std::filesystem::path& destination,
                      VLTOperation operation) const;
   bool _verify(const Prepared& prepared) const;
-  bool _unchangedSincePrepared();
-  bool _commitSealed();
-  bool _commitRestored();
+  VLTTransactionOutcome _failureOfUnit(const Prepared& prepared, VLTResult result) const;
+  VLTTransactionOutcome _unchangedSincePrepared() const;
+  VLTTransactionOutcome _giveCopiesTheFilesAttributes();
+  VLTTransactionOutcome _commitSealed();
+  VLTTransactionOutcome _commitRestored();
   void _putBackByUnsealing(const Prepared& prepared) const;
 
   VLTOperation _operation;
   QByteArray _password;
-  std::vector<Prepared> _prepared;
-  std::error_code _exchangeError;
+  std::vector<std::unique_ptr<Prepared>> _prepared;
+  bool _ownersKept = true;
   std::function<void(const std::filesystem::path&)> _beforeVerifying;
 };
 
-// Where a temporary copy of `file` goes: the process's temporary folder when it is on the
-// file's file system (so that the exchange is one atomic rename), else a private folder at the
-// top of the file's library (or beside the file).
-std::filesystem::path VLTTemporaryFolderForFile(const std::filesystem::path& file);
+// Whether `file` (`status` as it was locked) may be replaced by the result of `operation`: not
+// when it is write-protected, and not when sealing a file with other hard links.
+VLTTransactionOutcome VLTCheckReplaceable(const std::filesystem::path& file, const struct stat& status,
+                                          VLTOperation operation);
+
+// The access time of `file` now; nothing when it cannot be read.
+std::optional<timespec> VLTAccessTimeOf(const std::filesystem::path& file);
+
+// True when `file` is sealed and this password opens it. Checked in memory: no clear copy is
+// written anywhere.
+bool VLTFileOpensWithPassword(const std::filesystem::path& file, const char* passwordUTF8);

@@ -3,6 +3,7 @@
 #include "VLTTypes.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 
 namespace {
 
@@ -47,6 +48,21 @@ constexpr Row kRows[] = {
      QT_TRANSLATE_NOOP("VLTWorkflow", "The provided password is not valid for the selected photo."), 2345},
     {VLTWorkflowErrorKind::genericError, "GenericError", false, kVLTResultGenericError,
      QT_TRANSLATE_NOOP("VLTWorkflow", "Generic error!"), QT_TRANSLATE_NOOP("VLTWorkflow", "Generic error."), 2348},
+    {VLTWorkflowErrorKind::fileInUse, "FileInUse", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "This photo is being processed by another program."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Please wait until the other program has finished, then try again."), 2348},
+    {VLTWorkflowErrorKind::fileHasOtherLinks, "FileHasOtherLinks", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "This photo file has other names (hard links)."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Its other names would go on showing the photo. Please keep one name of the file only, then try again."), 2348},
+    {VLTWorkflowErrorKind::fileWriteProtected, "FileWriteProtected", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The photo file can not be written."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Please make sure the photo file and its folder are not locked or read-only."), 2348},
+    {VLTWorkflowErrorKind::notEnoughSpace, "NotEnoughSpace", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "There is not enough space on the disk."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Please free some space on the disk that holds the photo, then try again."), 2348},
+    {VLTWorkflowErrorKind::fileChanged, "FileChanged", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The photo file changed while it was being processed."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Another program changed the photo during the run, so it was left as it is. Please try again."), 2348},
     // Code and status differ on purpose: callers only test the status against 0.
     {VLTWorkflowErrorKind::severalPhotosFailed, "", false, kVLTResultGenericError,
      QT_TRANSLATE_NOOP("VLTWorkflow", "Some errors have occured and some image could not be processed"), "", 2349},
@@ -55,7 +71,8 @@ constexpr Row kRows[] = {
 const Row& _row(VLTWorkflowErrorKind kind) {
   for (const Row& row : kRows)
     if (row.kind == kind) return row;
-  return kRows[std::size(kRows) - 2];  // generic
+  if (kind == VLTWorkflowErrorKind::genericError) std::abort();  // the table lost its last resort
+  return _row(VLTWorkflowErrorKind::genericError);
 }
 
 }  // namespace
@@ -73,4 +90,28 @@ VLTError VLTMakeWorkflowError(VLTWorkflowErrorKind kind, const QString& recovery
   error.localizedRecoverySuggestion =
       recovery.isEmpty() ? QCoreApplication::translate("VLTWorkflow", row.recovery) : recovery;
   return error;
+}
+
+VLTWorkflowErrorKind VLTWorkflowErrorKindOfResult(VLTResult result) {
+  switch (result) {
+    case kVLTResultUnexpectedEncryptedState: return VLTWorkflowErrorKind::unexpectedEncryptedState;
+    case kVLTResultWrongPassword: return VLTWorkflowErrorKind::wrongPassword;
+    case kVLTResultUnsupportedType: return VLTWorkflowErrorKind::unsupportedType;
+    default: return VLTWorkflowErrorKind::genericError;
+  }
+}
+
+VLTWorkflowErrorKind VLTWorkflowErrorKindOfTransaction(const VLTTransactionOutcome& outcome) {
+  switch (outcome.problem) {
+    case VLTTransactionProblem::unit: return VLTWorkflowErrorKindOfResult(outcome.result);
+    case VLTTransactionProblem::inUse: return VLTWorkflowErrorKind::fileInUse;
+    case VLTTransactionProblem::otherLinks: return VLTWorkflowErrorKind::fileHasOtherLinks;
+    case VLTTransactionProblem::writeProtected: return VLTWorkflowErrorKind::fileWriteProtected;
+    case VLTTransactionProblem::noSpace: return VLTWorkflowErrorKind::notEnoughSpace;
+    case VLTTransactionProblem::changed: return VLTWorkflowErrorKind::fileChanged;
+    case VLTTransactionProblem::none:
+    case VLTTransactionProblem::verification:
+    case VLTTransactionProblem::cannotReplace: break;
+  }
+  return VLTWorkflowErrorKind::genericError;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "VLTError.h"
+#include "VLTTransactionOutcome.h"
+#include "VLTTypes.h"
 
 #include <QString>
 #include <cstdint>
@@ -19,6 +21,11 @@ enum class VLTWorkflowErrorKind {
   unexpectedEncryptedState,
   wrongPassword,
   genericError,
+  fileInUse,
+  fileHasOtherLinks,
+  fileWriteProtected,
+  notEnoughSpace,
+  fileChanged,
   severalPhotosFailed,
 };
 
@@ -31,3 +38,9 @@ std::int32_t VLTWorkflowErrorStatus(VLTWorkflowErrorKind kind);
 // The error to show, texts localized; `recovery` replaces the table's recovery text when given
 // (the photo list of the several-photos error).
 VLTError VLTMakeWorkflowError(VLTWorkflowErrorKind kind, const QString& recovery = {});
+
+// The kind a processing unit's or codec's result is recorded as.
+VLTWorkflowErrorKind VLTWorkflowErrorKindOfResult(VLTResult result);
+
+// The kind a photo transaction's failure is recorded as.
+VLTWorkflowErrorKind VLTWorkflowErrorKindOfTransaction(const VLTTransactionOutcome& outcome);

@@ -115,23 +115,17 @@ std::optional<bool> _VLTIsSupportedPicture(const fs::path& file) {
   return false;
 }
 
-Kind _VLTKindOfUnitResult(VLTResult result) {
-  switch (result) {
-    case kVLTResultUnexpectedEncryptedState: return Kind::unexpectedEncryptedState;
-    case kVLTResultWrongPassword: return Kind::wrongPassword;
-    case kVLTResultUnsupportedType: return Kind::unsupportedType;
-    default: return Kind::genericError;
-  }
-}
-
 // A photo's files in the transaction: the original, and the edited version when it differs.
 // Nothing when all are prepared; else the kind to record.
+// `originalAccessed` is the original's access time before its type was told.
 std::optional<Kind> _VLTPrepareFiles(VLTPhotoTransaction& transaction, const fs::path& original,
-                                     const QString& imagePath) {
-  if (const VLTResult result = transaction.prepare(original)) return _VLTKindOfUnitResult(result);
+                                     std::optional<timespec> originalAccessed, const QString& imagePath) {
+  if (const auto prepared = transaction.prepare(original, originalAccessed); !prepared.ok())
+    return VLTWorkflowErrorKindOfTransaction(prepared);
   if (!imagePath.isEmpty() && imagePath.toStdString() != original.string()) {
     if (!fs::exists(imagePath.toStdString())) return Kind::photoFileNotFound;
-    if (const VLTResult result = transaction.prepare(imagePath.toStdString())) return _VLTKindOfUnitResult(result);
+    if (const auto prepared = transaction.prepare(imagePath.toStdString()); !prepared.ok())
+      return VLTWorkflowErrorKindOfTransaction(prepared);
   }
   return std::nullopt;
 }
@@ -142,14 +136,13 @@ void _VLTFinishEditedVersion(VLTOperation operation, const QByteArray& passwordU
                              const QString& imagePath) {
   if (imagePath.isEmpty() || imagePath.toStdString() == original.string() || !fs::exists(imagePath.toStdString())) return;
   VLTPhotoTransaction edited(operation, passwordUTF8);
-  if (edited.prepare(imagePath.toStdString()) == kVLTResultOK) edited.commit();
+  if (edited.prepare(imagePath.toStdString()).ok()) (void)edited.commit();
 }
 
 // True when the file is sealed and opens with this password. Tells which of a photo's files
 // made the photo's preparation answer 2349.
 bool _VLTOpensWithPassword(const fs::path& file, const QByteArray& passwordUTF8) {
-  VLTPhotoTransaction opening(kVLTOperationDecrypt, passwordUTF8);
-  return opening.prepare(file) == kVLTResultOK;
+  return VLTFileOpensWithPassword(file, passwordUTF8.constData());
 }
 
 void _VLTForgetDesktopThumbnails(const fs::path& original, const QString& imagePath) {
@@ -158,6 +151,14 @@ void _VLTForgetDesktopThumbnails(const fs::path& original, const QString& imageP
 }
 
 void _VLTPauseForLibrary() { _VLTPause(300); }
+
+// Working folders that a killed run left beside the photo's files (or in the temporary
+// folder) go before anything else is done with the photo.
+void _VLTRemoveLeftovers(const fs::path& original, const QString& imagePath) {
+  std::vector<fs::path> files{original};
+  if (!imagePath.isEmpty()) files.push_back(imagePath.toStdString());
+  VLTPhotoTransaction::removeLeftoversFor(files);
+}
 
 // The end of a run: tag the photos when none failed; else report the one photo's error, or
 // the list of photos that failed and tag those that went through.
@@ -185,10 +186,7 @@ std::int32_t _VLTCompleteRun(VLTiPhotoCommunicator& communicator, const Workflow
     const QList<Kind> recorded = run.record.values();
     for (const Kind kind : order)
       if (recorded.contains(kind)) return _VLTFail(error, kind);
-    tagSelection();
-    _VLTPauseForLibrary();
-    communicator._iPhotoTriggerUpdate();
-    return 0;
+    return _VLTFail(error, recorded.first());  // a kind of its own: never a success
   }
   QString message = QCoreApplication::translate("VLTWorkflow", "Please try to process once at a time one of following photo:");
   for (const QString& name : run.record.keys()) message += QStringLiteral(" %1,").arg(name);
@@ -241,9 +239,10 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
     if (_VLTHasMarkerKeyword(*_application, photo)) run.record.insert(name, Kind::alreadyEncrypted);
     const QString originalPath = _VLTString(*_application, photo, QStringLiteral("opth"));
     const QString imagePath = _VLTString(*_application, photo, QStringLiteral("imagePath"));
-    std::fprintf(stderr, "%s\n%s\n", originalPath.toUtf8().constData(), imagePath.toUtf8().constData());
     VLTLog(1, "[Encryption] will encrypt main image at %s", originalPath.toUtf8().constData());
     const fs::path original = originalPath.toStdString();
+    _VLTRemoveLeftovers(original, imagePath);
+    const auto originalAccessed = VLTAccessTimeOf(original);
     if (const auto refused = _VLTCheckPictureFile(original)) {
       run.fail(photo, name, *refused);
       continue;
@@ -251,7 +250,7 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
 
     // Sealed and verified copies first; the library's files change only when all are good.
     VLTPhotoTransaction transaction(kVLTOperationEncrypt, passwordUTF8);
-    if (const auto refused = _VLTPrepareFiles(transaction, original, imagePath)) {
+    if (const auto refused = _VLTPrepareFiles(transaction, original, originalAccessed, imagePath)) {
       // An original sealed with this password by a run that was stopped before it had sealed
       // the rest of the photo: the rest is sealed now. The photo is reported all the same.
       if (*refused == Kind::unexpectedEncryptedState && _VLTOpensWithPassword(original, passwordUTF8)) {
@@ -265,11 +264,11 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
     }
     // The backup is taken of a file just proven clear, so a sealed file never replaces it.
     backups._backupFileAtPath(originalPath);
-    if (!transaction.commit()) {
-      VLTLog(1, "[Encryption] Exchanging object for main picture result is %d", transaction.exchangeError().value());
+    if (const auto committed = transaction.commit(); !committed.ok()) {
+      VLTLog(1, "[Encryption] Exchanging object for main picture result is %d", committed.error.value());
       VLTLog(0, "[Encryption] Exchanging object failed for picture %s result is %d", originalPath.toUtf8().constData(),
-             transaction.exchangeError().value());
-      run.fail(photo, name, Kind::genericError);
+             committed.error.value());
+      run.fail(photo, name, VLTWorkflowErrorKindOfTransaction(committed));
       continue;
     }
     VLTLog(1, "[Encryption] Exchanging object for main picture result is %d", 0);
@@ -298,13 +297,15 @@ std::int32_t VLTiPhotoCommunicator::doDecryptCurrentSelectionWithPassword(const 
     emit workflowProgress(index, static_cast<int>(run.photos.size()), name);
     QCoreApplication::processEvents();
 
+    const QString originalPath = _VLTString(*_application, photo, QStringLiteral("opth"));
+    const QString imagePath = _VLTString(*_application, photo, QStringLiteral("imagePath"));
+    const fs::path original = originalPath.toStdString();
+    _VLTRemoveLeftovers(original, imagePath);
+    const auto originalAccessed = VLTAccessTimeOf(original);
     if (!_VLTHasMarkerKeyword(*_application, photo)) {
       run.fail(photo, name, Kind::alreadyDecrypted);
       continue;
     }
-    const QString originalPath = _VLTString(*_application, photo, QStringLiteral("opth"));
-    const QString imagePath = _VLTString(*_application, photo, QStringLiteral("imagePath"));
-    const fs::path original = originalPath.toStdString();
     if (const auto refused = _VLTCheckPictureFile(original)) {
       run.fail(photo, name, *refused);
       continue;
@@ -312,7 +313,7 @@ std::int32_t VLTiPhotoCommunicator::doDecryptCurrentSelectionWithPassword(const 
     VLTLog(1, "== [Decryption] Decrypting image at %s", originalPath.toUtf8().constData());
 
     VLTPhotoTransaction transaction(kVLTOperationDecrypt, passwordUTF8);
-    if (const auto refused = _VLTPrepareFiles(transaction, original, imagePath)) {
+    if (const auto refused = _VLTPrepareFiles(transaction, original, originalAccessed, imagePath)) {
       if (*refused == Kind::genericError) syslog(LOG_ERR, "An error has occured %d", kVLTResultGenericError);
       // An original already clear, as a run stopped before it had restored the rest of the
       // photo leaves it: the rest is restored now. (A clear TIFF answers like a wrong password;
@@ -329,9 +330,9 @@ std::int32_t VLTiPhotoCommunicator::doDecryptCurrentSelectionWithPassword(const 
       run.fail(photo, name, *refused);
       continue;
     }
-    if (!transaction.commit()) {
-      VLTLog(1, "[Decryption] Exchange of image made with result %d", transaction.exchangeError().value());
-      run.fail(photo, name, Kind::genericError);
+    if (const auto committed = transaction.commit(); !committed.ok()) {
+      VLTLog(1, "[Decryption] Exchange of image made with result %d", committed.error.value());
+      run.fail(photo, name, VLTWorkflowErrorKindOfTransaction(committed));
       continue;
     }
     VLTLog(1, "[Decryption] Exchange of image made with result %d", 0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -34,12 +35,14 @@ class FileDescriptor {
   int _descriptor = -1;
 };
 
-// A file made under a fresh name beside its target; removed again unless kept.
+// A file made under a fresh name beside its target; removed again unless kept. The name
+// carries the start of the target's name only, so that a target with the longest name the
+// file system takes still gets one.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& target) {
     const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".vlt-XXXXXX")).string();
+    std::string pattern = (folder / ("." + target.filename().string().substr(0, 64) + ".vlt-XXXXXX")).string();
     _descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (_descriptor >= 0) _path = pattern;
   }
@@ -103,8 +106,12 @@ std::error_code _VLTCopyContents(int in, int out) noexcept {
   }
 }
 
-// Copies the "user." attributes; a target file system without them is no error.
-std::error_code _VLTCopyUserAttributes(int in, int out) noexcept {
+bool _VLTIsUserAttribute(std::string_view name) noexcept { return name.starts_with("user."); }
+
+// Copies the extended attributes (all but `except`): the "user." ones must arrive, unless the
+// target's file system keeps none; the others (access lists, security labels) wherever the
+// file system and our rights allow.
+std::error_code _VLTCopyAttributes(int in, int out, std::string_view except) noexcept {
   try {
     const ssize_t listSize = ::flistxattr(in, nullptr, 0);
     if (listSize < 0) return errno == ENOTSUP ? std::error_code{} : _VLTLastError();
@@ -114,16 +121,15 @@ std::error_code _VLTCopyUserAttributes(int in, int out) noexcept {
     for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
       const std::string name(names.data() + at);
       at += name.size() + 1;
-      if (!name.starts_with("user.")) continue;
+      if (name == except) continue;
       const ssize_t valueSize = ::fgetxattr(in, name.c_str(), nullptr, 0);
       if (valueSize < 0) return _VLTLastError();
       std::vector<char> value(static_cast<std::size_t>(valueSize));
       const ssize_t got = ::fgetxattr(in, name.c_str(), value.data(), value.size());
       if (got < 0) return _VLTLastError();
-      if (::fsetxattr(out, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
-        if (errno == ENOTSUP) return {};
-        return _VLTLastError();
-      }
+      if (::fsetxattr(out, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) == 0) continue;
+      if (errno == ENOTSUP || !_VLTIsUserAttribute(name)) continue;
+      return _VLTLastError();
     }
     return {};
   } catch (...) {
@@ -131,12 +137,27 @@ std::error_code _VLTCopyUserAttributes(int in, int out) noexcept {
   }
 }
 
-std::error_code _VLTCopyMetadata(int in, int out, const struct stat& status) noexcept {
-  if (::fchmod(out, status.st_mode & 07777) != 0) return _VLTLastError();
-  if (auto error = _VLTCopyUserAttributes(in, out)) return error;
+// Owner and group as far as we may set them: another user's file keeps at least its group
+// when we belong to it. False when either could not be kept.
+bool _VLTCopyOwner(int out, const struct stat& status) noexcept {
+  struct stat current {};
+  if (::fstat(out, &current) != 0) return false;
+  if (current.st_uid == status.st_uid && current.st_gid == status.st_gid) return true;
+  if (::fchown(out, status.st_uid, status.st_gid) == 0) return true;
+  if (current.st_gid != status.st_gid) (void)::fchown(out, static_cast<uid_t>(-1), status.st_gid);
+  return false;
+}
+
+// Mode after owner (changing the owner clears the set-id bits) and after the access list
+// (which sets the group bits), times last (every change before touches them).
+VLTKeptAttributes _VLTCopyMetadata(int in, int out, const struct stat& status, std::string_view except) noexcept {
+  VLTKeptAttributes kept;
+  kept.ownerKept = _VLTCopyOwner(out, status);
+  if ((kept.error = _VLTCopyAttributes(in, out, except))) return kept;
+  if (::fchmod(out, status.st_mode & 07777) != 0) kept.error = _VLTLastError();
   const timespec times[2] = {status.st_atim, status.st_mtim};
-  if (::futimens(out, times) != 0) return _VLTLastError();
-  return {};
+  if (!kept.error && ::futimens(out, times) != 0) kept.error = _VLTLastError();
+  return kept;
 }
 
 }  // namespace
@@ -156,7 +177,7 @@ std::error_code VLTCopyFile(const std::filesystem::path& source,
     TemporaryFile copy(destination);
     if (copy.descriptor() < 0) return _VLTLastError();
     if (auto error = _VLTCopyContents(in.get(), copy.descriptor())) return error;
-    if (auto error = _VLTCopyMetadata(in.get(), copy.descriptor(), status)) return error;
+    if (auto error = _VLTCopyMetadata(in.get(), copy.descriptor(), status, {}).error) return error;
     if (auto error = copy.close()) return error;
     if (::rename(copy.path().c_str(), destination.c_str()) != 0) return _VLTLastError();
     copy.keep();
@@ -226,4 +247,16 @@ std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept {
   if (!file.valid()) return _VLTLastError();
   if (::fsync(file.get()) != 0) return _VLTLastError();
   return file.close();
+}
+
+VLTKeptAttributes VLTCopyFileAttributes(const std::filesystem::path& original, const std::filesystem::path& copy,
+                                        std::string_view except, std::optional<timespec> accessedBefore) noexcept {
+  FileDescriptor in(::open(original.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in.valid()) return {_VLTLastError(), false};
+  FileDescriptor out(::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (!out.valid()) return {_VLTLastError(), false};
+  struct stat status {};
+  if (::fstat(in.get(), &status) != 0) return {_VLTLastError(), false};
+  if (accessedBefore) status.st_atim = *accessedBefore;
+  return _VLTCopyMetadata(in.get(), out.get(), status, except);
 }

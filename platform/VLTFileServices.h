@@ -6,15 +6,30 @@
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <vector>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
-// Copies the regular file `source` to `destination`, replacing a file already there: contents,
-// permission bits, modification time and the user extended attributes (Finder information
-// among them, where both file systems keep them). The copy is made under a temporary name
+// Copies the regular file `source` to `destination`, replacing a file already there: contents
+// and the attributes VLTCopyFileAttributes gives (Finder information among them, where both
+// file systems keep user attributes). The copy is made under a temporary name
 // beside `destination` and renamed over it, so on failure `destination` is as it was.
 std::error_code VLTCopyFile(const std::filesystem::path& source,
                             const std::filesystem::path& destination) noexcept;
+
+struct VLTKeptAttributes {
+  std::error_code error;
+  bool ownerKept = true;  // false: we may not give the copy the original's owner or group
+};
+
+// Gives `copy` what its `original` has besides the contents, so that a file replaced by a
+// copy looks the same to photo managers and backups: owner and group where permitted,
+// permission bits, extended attributes (access lists among them) but `except`, access and
+// modification times. `accessedBefore`, when given, is the access time to keep: the original's
+// own has changed since when it was read for the copy.
+VLTKeptAttributes VLTCopyFileAttributes(const std::filesystem::path& original, const std::filesystem::path& copy,
+                                        std::string_view except = {},
+                                        std::optional<timespec> accessedBefore = std::nullopt) noexcept;
 
 // Removes the file (not a folder). A missing file is an error (ENOENT).
 std::error_code VLTDeleteFile(const std::filesystem::path& path) noexcept;

@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <string>
 
-// A path as Qt names files (the file-system encoding, not assumed UTF-8).
+// A path as Qt names files (the file-system encoding, not assumed UTF-8), made absolute: Qt
+// takes a relative name that begins with ":" for one of its built-in resources, never a
+// user's file.
 inline QString VLTQtPath(const std::filesystem::path& path) {
-  return QFile::decodeName(path.c_str());
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return QFile::decodeName(error ? path.c_str() : absolute.c_str());
 }
 
 // The MIME type of a type identifier; invalid when the identifier is unknown.

@@ -5,6 +5,7 @@
 #include "VLTTestJPEG.h"
 #include "VLTTestSupport.h"
 #include "VLTTiffFixtures.h"
+#include "VLTToolRunner.h"
 
 #include <QProcess>
 #include <chrono>
@@ -20,67 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-constexpr const char* kPassword = "tool secret";
-
-struct ToolRun {
-  int status = -1;  // the exit status; -1 when the tool did not end normally
-  std::string out;
-  std::string err;
-};
-
-// The tool's temporary folder: private to this program, so that what it leaves there can be
-// seen, and other test programs looking at the system's temporary folder never see its copies.
-const fs::path& toolTemporaryFolder() {
-  static const fs::path folder = [] {
-    const fs::path made = VLTTestRoot() / "tmp";
-    fs::create_directories(made);
-    return made;
-  }();
-  return folder;
-}
-
-const fs::path& runtimeFolder() {
-  static const fs::path folder = [] {
-    const fs::path made = VLTTestRoot() / "runtime";
-    fs::create_directories(made);
-    fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace);
-    return made;
-  }();
-  return folder;
-}
-
-// Runs the tool without a controlling terminal, `input` on its standard input.
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& input = {},
-                const std::string& temporaryFolder = {}) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(
-                                                   temporaryFolder.empty() ? toolTemporaryFolder().string() : temporaryFolder));
-  // Qt makes its runtime folder in the temporary folder when none is set.
-  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtimeFolder().string()));
-  process.setProcessEnvironment(environment);
-  QStringList list;
-  for (const auto& argument : arguments) list << QString::fromStdString(argument);
-  process.setProgram(QStringLiteral(VLT_TOOL_PROGRAM));
-  process.setArguments(list);
-  process.setChildProcessModifier([] { ::setsid(); });
-  process.start();
-  if (!process.waitForStarted()) return {};
-  process.write(input.data(), static_cast<qint64>(input.size()));
-  process.closeWriteChannel();
-  process.waitForFinished(120000);
-  ToolRun run;
-  if (process.exitStatus() == QProcess::NormalExit && process.state() == QProcess::NotRunning)
-    run.status = process.exitCode();
-  run.out = process.readAllStandardOutput().toStdString();
-  run.err = process.readAllStandardError().toStdString();
-  return run;
-}
-
-ToolRun runWithPassword(std::vector<std::string> arguments, const std::string& password = kPassword) {
-  arguments.insert(arguments.begin() + 1, "--password-stdin");
-  return runTool(arguments, password + "\n");
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -441,14 +381,14 @@ TEST_F(VLTToolTest, ASealedFileKeepsItsOwnerAndPermissions) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const fs::path file = write("photo.jpg", smoothJPEG());
   ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   ASSERT_EQ(runWithPassword({"seal", file.string()}).status, 0);
   struct stat status {};
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, 4321u);
   EXPECT_EQ(status.st_gid, 4322u);
-  EXPECT_EQ(status.st_mode & 07777, 0440u);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST_F(VLTToolTest, NoWorkingFolderStaysBesideTheFileWhenTheTemporaryFolderIsElsewhere) {

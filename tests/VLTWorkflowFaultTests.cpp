@@ -6,6 +6,9 @@
 
 #include <csignal>
 #include <functional>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 namespace {
@@ -174,18 +177,57 @@ TEST_F(VLTWorkflowFaultTest, AFileReplacedDuringItsTransactionKeepsTheReplacemen
     SCOPED_TRACE(operation);
     if (operation == kVLTOperationDecrypt) {
       VLTPhotoTransaction sealing(kVLTOperationEncrypt, kPassword);
-      ASSERT_EQ(sealing.prepare(original), kVLTResultOK);
-      ASSERT_TRUE(sealing.commit());
+      ASSERT_TRUE(sealing.prepare(original).ok());
+      ASSERT_TRUE(sealing.commit().ok());
     }
     VLTPhotoTransaction transaction(operation, kPassword);
-    ASSERT_EQ(transaction.prepare(original), kVLTResultOK);
+    ASSERT_TRUE(transaction.prepare(original).ok());
     const fs::path replacement = original.parent_path() / "replacement";
     fs::copy_file(other, replacement);
     fs::rename(replacement, original);
     const Bytes replaced = VLTReadFileBytes(original);
 
-    EXPECT_FALSE(transaction.commit());
+    EXPECT_EQ(transaction.commit().problem, VLTTransactionProblem::changed);
     EXPECT_EQ(VLTReadFileBytes(original), replaced);
+  }
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+}
+
+// A photo whose file has another name (which would keep the clear picture), or that another
+// run holds, is left as it is, untagged, and the user is told why.
+TEST_F(VLTWorkflowFaultTest, APhotoWithOtherHardLinksOrInUseIsLeftAndToldWhy) {
+  const int id = photoNamed(QStringLiteral("Harbour"));
+  const PhotoFiles files = filesOf(id);
+  const auto clear = files.snapshot();
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>()> arrange;  // what it returns is held for the run
+    QString told;
+  };
+  const Case cases[] = {
+      {"hard link",
+       [&]() -> std::shared_ptr<void> {
+         const fs::path other = _dir / "other name.jpg";
+         fs::create_hard_link(files.original, other);
+         return std::shared_ptr<void>(nullptr, [other](void*) { fs::remove(other); });
+       },
+       QStringLiteral("This photo file has other names (hard links).")},
+      {"held by another run",
+       [&]() -> std::shared_ptr<void> {
+         const int descriptor = ::open(files.original.c_str(), O_RDONLY);
+         ::flock(descriptor, LOCK_EX);
+         return std::shared_ptr<void>(nullptr, [descriptor](void*) { ::close(descriptor); });
+       },
+       QStringLiteral("This photo is being processed by another program.")},
+  };
+  selectPhotos({id});
+  for (const Case& check : cases) {
+    SCOPED_TRACE(check.name);
+    const auto held = check.arrange();
+    EXPECT_NE(encrypt(), 0);
+    EXPECT_EQ(_error.localizedDescription, check.told);
+    EXPECT_EQ(files.snapshot(), clear);
+    EXPECT_FALSE(hasKeyword(id));
   }
   EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
 }
@@ -213,8 +255,8 @@ TEST_F(VLTWorkflowFaultTest, TheLibraryDyingMidRunLeavesTheRestAsItWas) {
   EXPECT_TRUE(sealed(first.original));
   for (const fs::path& file : {first.original, first.image}) {
     VLTPhotoTransaction opening(kVLTOperationDecrypt, kPassword);
-    ASSERT_EQ(opening.prepare(file), kVLTResultOK);
-    ASSERT_TRUE(opening.commit());
+    ASSERT_TRUE(opening.prepare(file).ok());
+    ASSERT_TRUE(opening.commit().ok());
     EXPECT_EQ(VLTReadFileBytes(file), firstClear.at(file));
   }
   EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
@@ -231,8 +273,8 @@ TEST_F(VLTWorkflowFaultTest, TheNextRunFinishesAPhotoAnInterruptedRunLeftHalfDon
     selectPhotos({id});
     const auto originalOnly = [&](VLTOperation operation) {
       VLTPhotoTransaction transaction(operation, kPassword);
-      ASSERT_EQ(transaction.prepare(files.original), kVLTResultOK);
-      ASSERT_TRUE(transaction.commit());
+      ASSERT_TRUE(transaction.prepare(files.original).ok());
+      ASSERT_TRUE(transaction.commit().ok());
     };
 
     originalOnly(kVLTOperationEncrypt);

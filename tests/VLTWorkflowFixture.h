@@ -138,14 +138,14 @@ class VLTWorkflowTest : public testing::Test {
     return _dir / "Backups" / text.substr(text.find("iPhoto Library/"));
   }
 
-  // Folders a run makes for its temporary copies (in this test's temporary folder or in the
+  // Working folders a run makes for its copies (in this test's temporary folder or in the
   // library); none may be left.
   static int leftoverTemporaries(const fs::path& root) {
     int found = 0;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error))
-      if (it->path().filename().string().starts_with("vaultshot-")) ++found;
+      if (it->path().filename().string().starts_with(".vaultshot-")) ++found;
     return found;
   }
 

@@ -324,7 +324,7 @@ TEST_F(VLTWorkflowTest, ASealedCopyThatFailsVerificationIsNeverExchanged) {
       sealed[sealed.size() - 100] ^= 0x01;  // in the ciphertext, which ends just before the end marker
       VLTWriteFileBytes(copy, sealed);
     });
-    EXPECT_EQ(transaction.prepare(files.original), kVLTResultGenericError);
+    EXPECT_EQ(transaction.prepare(files.original).problem, VLTTransactionProblem::verification);
   }
   EXPECT_EQ(VLTReadFileBytes(files.original), before);
   EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);

@@ -1,13 +1,17 @@
 #include "VLTToolOperation.h"
 
 #include "VLTCoreThumbnail.h"
+#include "VLTFileLock.h"
 #include "VLTFileServices.h"
 #include "VLTPhotoTransaction.h"
+#include "VLTThumbnailCache.h"
 #include "VLTThumbnailSegments.h"
 #include "VLTToolInspection.h"
 #include "VLTToolInspectionText.h"
 #include "VLTToolMessages.h"
+#include "VLTToolReport.h"
 #include "VLTToolWorkspace.h"
+#include "VLTWorkingFolder.h"
 
 #include <iterator>
 #include <sys/stat.h>
@@ -66,19 +70,23 @@ _VLTFailure _VLTChooseRoute(const VLTToolInspection& inspection, const VLTToolRe
   return {};
 }
 
-// Sealing a file in place swaps a new file in under its name: other names of the same file
-// would go on showing the clear picture.
-_VLTFailure _VLTCheckTarget(const fs::path& source, const VLTToolRequest& request) {
-  std::error_code error;
-  if (request.output) {
-    if (fs::exists(fs::symlink_status(*request.output, error)))
-      return {kVLTResultGenericError, request.output->string() + " already exists; it is never overwritten"};
-    return {};
+// The tool's words for why a transaction (or a route that shares its checks) did not go through.
+_VLTFailure _VLTFailureOfTransaction(const VLTTransactionOutcome& outcome, const VLTToolRequest& request) {
+  const std::string doing = _VLTEncrypting(request) ? "sealed" : "unsealed";
+  switch (outcome.problem) {
+    case VLTTransactionProblem::none: return {};
+    case VLTTransactionProblem::unit: return {outcome.result, {}};
+    case VLTTransactionProblem::verification:
+      return {kVLTResultGenericError, "the sealed copy did not give the file back exactly; the file was left as it was"};
+    case VLTTransactionProblem::inUse: return {kVLTResultGenericError, "the file is being sealed or unsealed by another run"};
+    case VLTTransactionProblem::otherLinks:
+      return {kVLTResultGenericError, "the file has other hard links, which would keep the clear picture"};
+    case VLTTransactionProblem::writeProtected: return {kVLTResultGenericError, "the file is not writable"};
+    case VLTTransactionProblem::noSpace: return {kVLTResultGenericError, "not enough space on the disk"};
+    case VLTTransactionProblem::changed: return {kVLTResultGenericError, "the file changed while it was being " + doing};
+    case VLTTransactionProblem::cannotReplace: break;
   }
-  struct stat status {};
-  if (_VLTEncrypting(request) && ::stat(source.c_str(), &status) == 0 && status.st_nlink > 1)
-    return {kVLTResultGenericError, "the file has other hard links, which would keep the clear picture"};
-  return {};
+  return {kVLTResultGenericError, "the result cannot take its place: " + outcome.error.message()};
 }
 
 _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& destination,
@@ -103,24 +111,18 @@ _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& dest
   return {kVLTResultWrongPassword, {}};
 }
 
-// The application's own transaction: the file is processed into a temporary copy on its file
-// system, a sealed copy is unsealed again and must give the file back byte for byte, and only
-// then are the two exchanged. Where no system temporary folder shares the file's file system,
-// the transaction keeps its copies in a private folder beside the file; one made for this run
-// is removed again.
-_VLTFailure _VLTRunTransaction(const fs::path& file, const VLTToolRequest& request) {
-  const fs::path besideFile = file.parent_path() / ".Vaultshot Temporary";
-  std::error_code error;
-  const bool besideFileExisted = fs::exists(fs::symlink_status(besideFile, error));
-  _VLTFailure failure;
-  {
-    VLTPhotoTransaction transaction(request.operation, QByteArray(request.password));
-    if (const VLTResult result = transaction.prepare(file)) failure = {result, {}};
-    else if (!transaction.commit())
-      failure = {kVLTResultGenericError, "the result cannot take its place: " + transaction.exchangeError().message()};
-  }
-  if (!besideFileExisted) fs::remove(besideFile, error);  // only when empty
-  return failure;
+// The application's own transaction: the file is locked, processed into a working copy on its
+// file system, a sealed copy is unsealed again and must give the file back byte for byte, and
+// only then does the copy take the file's place, with the file's owner, permissions,
+// attributes and times.
+_VLTFailure _VLTRunTransaction(const fs::path& file, const VLTToolRequest& request, std::string& note,
+                               std::optional<timespec> accessedBefore = std::nullopt) {
+  VLTPhotoTransaction transaction(request.operation, QByteArray(request.password));
+  if (const auto prepared = transaction.prepare(file, accessedBefore); !prepared.ok())
+    return _VLTFailureOfTransaction(prepared, request);
+  if (const auto committed = transaction.commit(); !committed.ok()) return _VLTFailureOfTransaction(committed, request);
+  if (!transaction.ownersKept()) note = "its owner or group could not be kept";
+  return {};
 }
 
 // The codec writes a copy that has the file's permission bits: a file only readable by its
@@ -132,60 +134,100 @@ _VLTFailure _VLTRunTransactionOnCopy(const fs::path& source, const fs::path& cop
   if ((error = VLTCopyFile(source, copy))) return {kVLTResultDestinationFailed, error.message()};
   fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
   if (error) return {kVLTResultDestinationFailed, error.message()};
-  if (auto failure = _VLTRunTransaction(copy, request)) return failure;
+  std::string ignored;
+  if (auto failure = _VLTRunTransaction(copy, request, ignored)) return failure;
   fs::permissions(copy, permissions, error);
   if (error) return {kVLTResultGenericError, error.message()};
+  return {};
+}
+
+bool _VLTUnchanged(const struct stat& before, const fs::path& file) {
+  struct stat now {};
+  return ::stat(file.c_str(), &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
+         now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
+// The result takes the place of the file it was made from, which must not have changed since
+// it was locked, and looks like it to everything but its content.
+_VLTFailure _VLTReplaceWithResult(const fs::path& source, const struct stat& locked, const fs::path& result,
+                                  const VLTToolRequest& request, std::optional<timespec> accessedBefore,
+                                  std::string& note) {
+  if (!_VLTUnchanged(locked, source)) return _VLTFailureOfTransaction({VLTTransactionProblem::changed, kVLTResultGenericError, {}}, request);
+  const auto kept = VLTCopyFileAttributes(source, result, {}, accessedBefore.value_or(locked.st_atim));
+  if (kept.error) return {kVLTResultGenericError, "the result cannot take its place: " + kept.error.message()};
+  if (!kept.ownerKept) note = "its owner or group could not be kept";
+  if (const auto error = VLTToolReplaceFile(source, result))
+    return _VLTFailureOfTransaction({VLTTransactionProblem::cannotReplace, kVLTResultGenericError, error}, request);
   return {};
 }
 
 std::string _VLTDoneText(_VLTRoute route, const VLTToolRequest& request) {
   std::string text = _VLTEncrypting(request) ? "sealed" : "unsealed";
   if (route == _VLTRoute::Thumbnail) text += _VLTEncrypting(request) ? " as a thumbnail" : " thumbnail";
-  if (request.output) text += " into " + request.output->string();
+  if (request.output) text += " into " + VLTToolPrintablePath(*request.output);
   return text;
 }
 
 // In place: the transaction on the file itself. With --output, or for a thumbnail: the work
-// is done on a copy in a private folder beside where the result goes, which then moves there or
-// is exchanged with the file.
-_VLTFailure _VLTRunRoute(_VLTRoute route, const fs::path& source, const VLTToolRequest& request) {
-  if (route == _VLTRoute::ProcessingUnit && !request.output) {
-    if (::access(source.c_str(), W_OK) != 0) return {kVLTResultGenericError, "the file is not writable"};
-    return _VLTRunTransaction(source, request);
+// is done on a copy in a working folder on the file system where the result goes, while the
+// file is locked; the result then moves to the new name or replaces the file.
+_VLTFailure _VLTRunRoute(_VLTRoute route, const fs::path& source, const VLTToolRequest& request,
+                         std::optional<timespec> accessedBefore, std::string& note) {
+  if (route == _VLTRoute::ProcessingUnit && !request.output)
+    return _VLTRunTransaction(source, request, note, accessedBefore);
+  std::error_code error;
+  const auto lock = VLTFileLock::acquire(source, error);
+  if (!lock) {
+    if (error == std::errc::operation_would_block)
+      return _VLTFailureOfTransaction({VLTTransactionProblem::inUse, kVLTResultGenericError, {}}, request);
+    return {kVLTResultGenericError, error.message()};
+  }
+  if (!request.output) {
+    const auto replaceable = VLTCheckReplaceable(source, lock->status(), request.operation);
+    if (!replaceable.ok()) return _VLTFailureOfTransaction(replaceable, request);
   }
   const fs::path target = request.output ? *request.output : source;
-  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::error_code error;
-  const auto workspace = VLTToolWorkspace::createIn(folder, error);
-  if (!workspace)
-    return {kVLTResultDestinationFailed, "no working folder in " + folder.string() + ": " + error.message()};
-  // A fixed name: thumbnail sealing refuses its own scratch names ("working", "gray.jpg").
-  const fs::path result = workspace->folder() / ("result" + source.extension().string());
+  const auto folder = VLTWorkingFolder::createIn(VLTWorkingFolderPlaceFor(target), error);
+  if (!folder)
+    return {kVLTResultDestinationFailed,
+            "no working folder for " + VLTToolPrintablePath(target) + ": " + error.message()};
+  const fs::path result = folder->copyNameFor(source, "result");
   const _VLTFailure failure = route == _VLTRoute::Thumbnail ? _VLTRunThumbnailSealing(source, result, request)
                                                            : _VLTRunTransactionOnCopy(source, result, request);
   if (failure) return failure;
-  error = request.output ? VLTToolMoveToNewFile(result, *request.output) : VLTToolReplaceFile(source, result);
-  if (error) return {kVLTResultGenericError, "the result cannot take its place: " + error.message()};
+  if (!request.output) return _VLTReplaceWithResult(source, lock->status(), result, request, accessedBefore, note);
+  if ((error = VLTToolMoveToNewFile(result, *request.output)))
+    return {kVLTResultGenericError, "the result cannot take its place: " + error.message()};
   return {};
 }
 
 VLTToolOutcome _VLTProcessFile(const fs::path& file, const VLTToolRequest& request) {
+  // Inspecting reads the file, which counts as an access: the result keeps the time before.
+  const auto accessedBefore = VLTAccessTimeOf(file);
   const auto inspected = VLTToolInspectFile(file);
   if (const auto failure = _VLTFailureOfInspection(inspected)) return _VLTFailed(failure.result, failure.detail);
   _VLTRoute route = _VLTRoute::ProcessingUnit;
   if (const auto failure = _VLTChooseRoute(inspected.inspection, request, route))
     return _VLTFailed(failure.result, failure.detail);
+  if (request.output && fs::exists(fs::symlink_status(*request.output)))
+    return _VLTFailed(kVLTResultGenericError,
+                      VLTToolPrintablePath(*request.output) + " already exists; it is never overwritten");
 
   // A symbolic link is followed: the file it names is the one that gets sealed.
   const fs::path source = fs::canonical(file);
-  if (const auto failure = _VLTCheckTarget(source, request)) return _VLTFailed(failure.result, failure.detail);
-  struct stat before {};
-  const bool known = ::stat(source.c_str(), &before) == 0;
-  if (const auto failure = _VLTRunRoute(route, source, request)) return _VLTFailed(failure.result, failure.detail);
-  // The exchanged file is a new one, made by whoever runs the tool: it keeps the file's owner
-  // and group, so that sealing someone's photo as root leaves it theirs.
-  if (known && !request.output) (void)::chown(source.c_str(), before.st_uid, before.st_gid);
-  return {true, _VLTDoneText(route, request)};
+  std::string note;
+  if (const auto failure = _VLTRunRoute(route, source, request, accessedBefore, note))
+    return _VLTFailed(failure.result, failure.detail);
+  if (!request.output) {
+    // File managers keep a small picture of each file they showed: it must not show the
+    // hidden photo, nor the cover once the photo is back.
+    VLTRemoveCachedThumbnails(file);
+    VLTRemoveCachedThumbnails(source);
+  }
+  std::string text = _VLTDoneText(route, request);
+  if (!note.empty()) text += " (" + note + ")";
+  return {true, text};
 }
 
 }  // namespace

@@ -3,6 +3,23 @@
 #include <cstdio>
 #include <unistd.h>
 
+std::string VLTToolPrintablePath(const std::filesystem::path& path) {
+  std::string printable;
+  for (const char c : path.native()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      printable += "\\\\";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      printable += escaped;
+    } else {
+      printable += c;
+    }
+  }
+  return printable;
+}
+
 VLTToolReport::VLTToolReport(std::size_t fileCount)
     : _fileCount(fileCount), _progress(::isatty(STDERR_FILENO) == 1) {}
 
@@ -15,14 +32,14 @@ void VLTToolReport::_clearProgress() {
 
 void VLTToolReport::starting(std::size_t index, const std::filesystem::path& file, const char* doing) {
   if (!_progress) return;
-  std::fprintf(stderr, "\r\033[K[%zu/%zu] %s %s", index + 1, _fileCount, doing, file.c_str());
+  std::fprintf(stderr, "\r\033[K[%zu/%zu] %s %s", index + 1, _fileCount, doing, VLTToolPrintablePath(file).c_str());
   std::fflush(stderr);
   _progressShown = true;
 }
 
 void VLTToolReport::succeeded(const std::filesystem::path& file, const std::string& text) {
   _clearProgress();
-  std::printf("%s: %s\n", file.c_str(), text.c_str());
+  std::printf("%s: %s\n", VLTToolPrintablePath(file).c_str(), text.c_str());
   std::fflush(stdout);
 }
 
@@ -30,7 +47,7 @@ void VLTToolReport::failed(const std::filesystem::path& file, const std::string&
   _clearProgress();
   ++_failures;
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", VLTToolPrintablePath(file).c_str(), message.c_str());
 }
 
 void VLTToolReport::skipped(const std::filesystem::path& file) {

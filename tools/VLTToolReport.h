@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <string>
 
+// A path as it can be shown on a terminal: control characters and backslashes escaped
+// ("\x1b", "\\"), so a file's name can never move the cursor or change the colours.
+std::string VLTToolPrintablePath(const std::filesystem::path& path);
+
 class VLTToolReport {
  public:
   explicit VLTToolReport(std::size_t fileCount);

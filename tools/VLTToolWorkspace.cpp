@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <string>
 
 namespace fs = std::filesystem;
 
@@ -17,25 +16,9 @@ fs::path _VLTFolderOf(const fs::path& file) {
 
 }  // namespace
 
-std::unique_ptr<VLTToolWorkspace> VLTToolWorkspace::createIn(const fs::path& folder, std::error_code& error) {
-  std::string pattern = (folder / ".vaultshot-tool-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    error = {errno, std::generic_category()};
-    return nullptr;
-  }
-  error.clear();
-  return std::unique_ptr<VLTToolWorkspace>(new VLTToolWorkspace(pattern));
-}
-
-VLTToolWorkspace::~VLTToolWorkspace() {
-  std::error_code ignored;
-  fs::remove_all(_folder, ignored);
-}
-
 std::error_code VLTToolReplaceFile(const fs::path& target, const fs::path& result) {
-  if (auto error = VLTExchangeFiles(target, result)) return error;
-  (void)VLTDeleteFile(result);
-  // The exchange is done; a folder that cannot be flushed does not undo it.
+  if (::rename(result.c_str(), target.c_str()) != 0) return {errno, std::generic_category()};
+  // The file has its new content; a folder that cannot be flushed does not undo it.
   (void)VLTSyncFile(_VLTFolderOf(target));
   return {};
 }

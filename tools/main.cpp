@@ -1,4 +1,5 @@
 // vaultshot-tool: seal, unseal and inspect picture files outside any photo library.
+#include "VLTPhotoTransaction.h"
 #include "VLTToolInspection.h"
 #include "VLTToolInspectionText.h"
 #include "VLTToolMessages.h"
@@ -33,6 +34,19 @@ void _VLTFinishCurrentFileOnSignals() {
 // Qt's notes about the session (no runtime folder, no display) are noise on a command line.
 void _VLTKeepSeriousQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Working folders that a killed run left (they may hold working copies of photos) go first,
+// whatever this command is: where copies of these files would be made, and the temporary
+// folder.
+void _VLTRemoveLeftovers(const VLTToolOptions& options) {
+  std::vector<std::filesystem::path> places = options.files;
+  if (options.output) places.push_back(*options.output);
+  for (const auto& file : options.files) {
+    std::error_code error;
+    if (const auto real = std::filesystem::canonical(file, error); !error) places.push_back(real);
+  }
+  VLTPhotoTransaction::removeLeftoversFor(places);
 }
 
 int _VLTUsageError(const std::string& error) {
@@ -120,5 +134,6 @@ int main(int argc, char** argv) {
   char* qtArguments[] = {argv[0], nullptr};
   QGuiApplication application(qtArgumentCount, qtArguments);
 
+  _VLTRemoveLeftovers(options);
   return options.command == VLTToolCommand::Inspect ? _VLTInspect(options) : _VLTSealOrUnseal(options);
 }

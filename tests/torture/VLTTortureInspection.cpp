@@ -72,7 +72,7 @@ void _checkForClearCopies(const VLTTortureSetting& setting, bool restoring, VLTT
       const auto bytes = VLTReadFileContents(it->path());
       for (const auto& file : candidates->second) {
         if (!bytes || *bytes != setting.clearFiles.at(file)) continue;
-        const bool restoredCopy = it->path().parent_path().filename().string().starts_with("vaultshot-") ||
+        const bool restoredCopy = it->path().parent_path().filename().string().starts_with(".vaultshot-") ||
                                   it->path().filename() == "working";  // beside a thumbnail
         if (restoring && restoredCopy) {
           ++report.pendingRestores;

@@ -99,14 +99,17 @@ class Torture {
 
   bool setUp() {
     _root = VLTTestRoot() / "torture";
-    for (const char* folder : {"Pictures", "tmp", "Backups"}) fs::create_directories(_root / folder);
+    for (const char* folder : {"Pictures", "tmp", "Backups", "runtime"}) fs::create_directories(_root / folder);
+    fs::permissions(_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     setenv("TMPDIR", (_root / "tmp").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (_root / "runtime").c_str(), 1);
     auto library = VLTCreateTortureLibrary(_q(_root / "Pictures"), _options.photos);
     if (!library) return _complain("cannot make the library");
     _setting.library = *library;
     for (const auto& photo : library->photos)
       for (const auto& file : photo.files()) _setting.clearFiles[file] = VLTReadFileBytes(file);
-    _setting.temporaryFolders = {_root / "tmp", library->folder};
+    // Every place a run could write a copy: the temporary folder, the library, and memory.
+    _setting.temporaryFolders = {_root / "tmp", library->folder, _root / "runtime", "/dev/shm"};
     _setting.historyFile = fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "Vaultshot/VLTLog.log";
     _setting.scratch = _root / "unsealed";
     _setting.password = kPassword;
