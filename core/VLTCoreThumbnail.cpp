@@ -66,14 +66,11 @@ bool _VLTIsUsableThumbnail(const fs::path& thumbnail) {
 VLTResult _VLTEncrypt(const fs::path& thumbnail, const char* password, const QString& hint) {
   if (!_VLTIsUsableThumbnail(thumbnail)) return kVLTResultGenericError;
   ThumbnailScratch scratch(thumbnail);
-  if (VLTCopyFile(thumbnail, scratch.working)) return kVLTResultGenericError;
-  const auto size = _VLTPixelSize(scratch.working);
+  // Read in place, never copied: a clear copy beside the thumbnail could outlive a crash.
+  const auto size = _VLTPixelSize(thumbnail);
   if (!size) return kVLTResultGenericError;
-  const auto plain = VLTReadFileContents(scratch.working);
+  const auto plain = VLTReadFileContents(thumbnail);
   if (!plain) return kVLTResultGenericError;
-  // The clear copy goes before the thumbnail is sealed, so that a crash cannot leave it beside
-  // the sealed thumbnail.
-  VLTDeleteFile(scratch.working);
   // Sealing a sealed thumbnail would hide its cover, not the picture: decrypting would give the
   // cover back and the picture would stay sealed inside it.
   if (VLTPayloadHasMagic(VLTJoinThumbnailSegments(*plain))) return kVLTResultGenericError;

@@ -136,15 +136,14 @@ fs::path _folderOf(const fs::path& file) { return file.parent_path().empty() ? f
 
 }  // namespace
 
-std::unique_ptr<VLTWorkingFolder> VLTWorkingFolder::createIn(const fs::path& place, std::error_code& error) noexcept {
+std::unique_ptr<VLTWorkingFolder> VLTWorkingFolder::createIn(const fs::path& given, std::error_code& error) noexcept {
   try {
-    struct stat status {};
-    if (::lstat(place.c_str(), &status) != 0) {
-      error = {errno, std::generic_category()};
-      return nullptr;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-      error = std::make_error_code(std::errc::not_a_directory);
+    // The place itself may be reached through links (a library on another disk); the working
+    // folder inside it is always made new, so nothing that is there is ever taken over.
+    const fs::path place = fs::canonical(given, error);
+    if (error) return nullptr;
+    if (!fs::is_directory(place, error)) {
+      if (!error) error = std::make_error_code(std::errc::not_a_directory);
       return nullptr;
     }
     VLTRemoveLeftoverWorkingFolders(place);

@@ -14,8 +14,8 @@
 
 class VLTWorkingFolder {
  public:
-  // A new folder inside `place`, which must be a real folder (not a link). Leftovers of ended
-  // runs in `place` are removed first.
+  // A new folder inside the folder `place` (links to it resolved). Leftovers of ended runs in
+  // `place` are removed first.
   static std::unique_ptr<VLTWorkingFolder> createIn(const std::filesystem::path& place,
                                                     std::error_code& error) noexcept;
   // Removes the files inside and the folder itself.
