@@ -105,13 +105,14 @@ void _VLTOpenThumbnails(const QString& thumbnail, const QByteArray& passwordUTF8
     VLTDecryptThumbnail(face, passwordUTF8.constData());
 }
 
-// PNG, JPEG or TIFF by content (or a type that conforms to one of them); nothing when the
-// file's type cannot be told.
+// PNG, JPEG or TIFF by content; nothing when the file's type cannot be told. Types that only
+// conform to one of them are camera raw files (a CR2 or NEF is a kind of TIFF), whose codecs
+// hide nothing: they are refused before any file is touched.
 std::optional<bool> _VLTIsSupportedPicture(const fs::path& file) {
   const std::string type = VLTTypeIdentifierOfFile(file);
   if (type.empty()) return std::nullopt;
   for (const char* supported : {kVLTTypePNG, kVLTTypeJPEG, kVLTTypeTIFF})
-    if (VLTTypeConformsTo(type, supported)) return true;
+    if (type == supported) return true;
   return false;
 }
 

@@ -117,8 +117,9 @@ VLTResult VLTProcessingUnitDoOperation(VLTProcessingUnit* unit) noexcept {
   try {
     unit->processedImages.clear();
     unit->pendingProcessedImages.reset();
+    // Nothing done is no success: a caller would swap in a copy that was never made.
     if (unit->operation != kVLTOperationInject && (!unit->password || unit->password->empty())) {
-      return kVLTResultOK;
+      return kVLTResultNoPassword;
     }
     if (_VLTDestinationIsSource(*unit)) return kVLTResultDestinationFailed;
     if (unit->operation == kVLTOperationInject) return _VLTRunInject(*unit);

@@ -359,14 +359,14 @@ TEST_F(VLTProcessingUnitTest, RawFilesComeThroughUnchanged) {
   EXPECT_EQ(VLTReadFileBytes(folder / "photo.NEF"), nikon);
 }
 
-TEST_F(VLTProcessingUnitTest, EmptyPasswordDoesNothing) {
+TEST_F(VLTProcessingUnitTest, AnEmptyPasswordIsRefusedAndWritesNothing) {
   VLTWriteFileBytes(folder / "a.jpg", VLTTestMakeJPEG({}));
   _writeImages(folder / "a.bmp", kVLTTypeBMP, {_smoothImage(20, 20, VLTColorModel::rgb)});
   for (const char* name : {"a.jpg", "a.bmp"}) {
     for (const VLTOperation operation : {kVLTOperationEncrypt, kVLTOperationDecrypt}) {
       _UnitRun run(folder / name, folder / "out", operation, "");
       ASSERT_TRUE(run.unit);
-      EXPECT_EQ(run.run(), kVLTResultOK);
+      EXPECT_EQ(run.run(), kVLTResultNoPassword);
       EXPECT_FALSE(fs::exists(folder / "out"));
     }
   }

@@ -232,6 +232,28 @@ TEST_F(VLTWorkflowFaultTest, APhotoWithOtherHardLinksOrInUseIsLeftAndToldWhy) {
   EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
 }
 
+// A camera raw photo is a kind of TIFF whose codec hides nothing: it is refused untouched,
+// never reported hidden.
+TEST_F(VLTWorkflowFaultTest, ACameraRawPhotoIsRefusedUntouched) {
+  const fs::path raw = _dir / "camera.nef";
+  fs::copy_file(filesOf(photoNamed(QStringLiteral("Meadow"))).original, raw);
+  int id = 0;
+  changeLibrary([&](IPLibrary& library) {
+    QStringList errors;
+    const auto ids = library.importFiles({q(raw)}, &errors);
+    ASSERT_EQ(ids.size(), 1) << errors.join(QLatin1Char(' ')).toStdString();
+    id = ids.first();
+  });
+  const PhotoFiles files = filesOf(id);
+  const auto before = files.snapshot();
+  selectPhotos({id});
+
+  EXPECT_EQ(encrypt(), 2347);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("Unsupported photo type"));
+  EXPECT_EQ(files.snapshot(), before);
+  EXPECT_FALSE(hasKeyword(id));
+}
+
 TEST_F(VLTWorkflowFaultTest, TheLibraryDyingMidRunLeavesTheRestAsItWas) {
   const int sunset = photoNamed(QStringLiteral("Sunset"));
   const int harbour = photoNamed(QStringLiteral("Harbour"));
