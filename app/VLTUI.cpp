@@ -1,5 +1,6 @@
 #include "VLTUI.h"
 
+#include "VLTSecretText.h"
 #include "ui_VLTPassword.h"
 
 #include <QPushButton>
@@ -50,6 +51,7 @@ void VLTPasswordWindowController::_sheetDidEnd(int returnCode) {
   hide();
   _status = static_cast<std::int16_t>(returnCode);
   if (_receiver) _receiver(*this);
+  _clearPassword();  // whether or not the receiver took it
 }
 
 void VLTPasswordWindowController::_controlTextDidChange() {
@@ -82,5 +84,13 @@ void VLTPasswordWindowController::_placeButtons(const QRect& okFrame, const QRec
   _form->cancelButton->setGeometry(_VLTTopLeftFrame(cancelFrame));
 }
 
-QString VLTPasswordWindowController::password() const { return _form->passwordField->text(); }
+VLTSecret VLTPasswordWindowController::takePassword() {
+  std::optional<VLTSecret> password = VLTSecretFromQString(_form->passwordField->text());
+  _clearPassword();
+  return password ? std::move(*password) : VLTSecret();
+}
+
+// Qt's own copies of the text cannot be wiped; the field at least stops holding it.
+void VLTPasswordWindowController::_clearPassword() { _form->passwordField->clear(); }
+
 QString VLTPasswordWindowController::hint() const { return _form->hintField->text(); }

@@ -107,8 +107,8 @@ fs::path VLTTemporaryFolderForFile(const fs::path& file) {
   return own;
 }
 
-VLTPhotoTransaction::VLTPhotoTransaction(VLTOperation operation, QByteArray passwordUTF8)
-    : _operation(operation), _password(std::move(passwordUTF8)) {}
+VLTPhotoTransaction::VLTPhotoTransaction(VLTOperation operation, const VLTSecret& password)
+    : _operation(operation), _password(password) {}
 
 VLTPhotoTransaction::~VLTPhotoTransaction() {
   for (const auto& prepared : _prepared) {
@@ -117,7 +117,6 @@ VLTPhotoTransaction::~VLTPhotoTransaction() {
     _removeQuietly(prepared.folder / "restore");
     _removeQuietly(prepared.folder);
   }
-  _password.fill('\0');
 }
 
 VLTResult VLTPhotoTransaction::_runUnit(const fs::path& source, const fs::path& destination,
@@ -127,7 +126,7 @@ VLTResult VLTPhotoTransaction::_runUnit(const fs::path& source, const fs::path& 
   VLTAccessPointOwner output(VLTAccessPointCreateAtURL(destination, kVLTAccessPointDestination,
                                                        properties ? &*properties : nullptr, false));
   VLTProcessingUnitOwner unit(VLTProcessingUnitCreateWithAccessPointsAndType(
-      input.get(), output.get(), operation, _password.constData()));
+      input.get(), output.get(), operation, _password.c_str()));
   if (!unit) return kVLTResultGenericError;
   const VLTResult result = VLTProcessingUnitDoOperation(unit.get());
   // A unit that reports success must have written its copy.

@@ -6,9 +6,9 @@
 // then deleted. Copies left by a run that was killed are removed by the next one.
 #pragma once
 
+#include "VLTSecret.h"
 #include "VLTTypes.h"
 
-#include <QByteArray>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,7 +18,9 @@
 
 class VLTPhotoTransaction {
  public:
-  VLTPhotoTransaction(VLTOperation operation, QByteArray passwordUTF8);
+  // The password is used, not copied: it must outlive the transaction.
+  VLTPhotoTransaction(VLTOperation operation, const VLTSecret& password);
+  VLTPhotoTransaction(VLTOperation operation, VLTSecret&& password) = delete;
   ~VLTPhotoTransaction();  // removes every temporary copy still there
   VLTPhotoTransaction(const VLTPhotoTransaction&) = delete;
   VLTPhotoTransaction& operator=(const VLTPhotoTransaction&) = delete;
@@ -57,7 +59,7 @@ class VLTPhotoTransaction {
   void _putBackByUnsealing(const Prepared& prepared) const;
 
   VLTOperation _operation;
-  QByteArray _password;
+  const VLTSecret& _password;
   std::vector<Prepared> _prepared;
   std::error_code _exchangeError;
   std::function<void(const std::filesystem::path&)> _beforeVerifying;

@@ -159,11 +159,13 @@ TEST_F(VLTAppWidgetsTest, SheetCallsTheReceiverOnceWithHowItEnded) {
     int calls = 0;
     int statusSeen = -1;
     bool visibleWhenCalled = true;
+    std::string passwordTaken;
     EXPECT_EQ(sheet.presentAsModalRelativeToWindow(&window,
                                                    [&](VLTPasswordWindowController& ended) {
                                                      ++calls;
                                                      statusSeen = ended.status();
                                                      visibleWhenCalled = ended.isVisible();
+                                                     if (ended.status() == 1) passwordTaken = ended.takePassword().c_str();
                                                    }),
               0)
         << "a sheet returns at once";
@@ -176,7 +178,8 @@ TEST_F(VLTAppWidgetsTest, SheetCallsTheReceiverOnceWithHowItEnded) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(statusSeen, ok ? 1 : 0);
     EXPECT_FALSE(visibleWhenCalled) << "ordered out before the receiver hears of it";
-    EXPECT_EQ(sheet.password(), QStringLiteral("secret"));
+    EXPECT_EQ(passwordTaken, ok ? "secret" : "");
+    EXPECT_TRUE(sheet.form().passwordField->text().isEmpty()) << "the field does not keep the password";
   }
 }
 

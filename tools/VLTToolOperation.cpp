@@ -86,19 +86,19 @@ _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& dest
   if (const auto error = VLTCopyFile(source, destination))
     return {kVLTResultDestinationFailed, error.message()};
   if (_VLTEncrypting(request)) {
-    if (VLTEncryptThumbnail(destination, request.password, request.hint) != kVLTResultOK)
+    if (VLTEncryptThumbnail(destination, request.password.c_str(), request.hint) != kVLTResultOK)
       return {kVLTResultGenericError, "the thumbnail cannot be sealed"};
     return {};
   }
   // Unsealing leaves the file as it was when the password does not open it, and says nothing.
   const auto before = VLTReadFileContents(destination);
-  if (!before || VLTDecryptThumbnail(destination, request.password) != kVLTResultOK)
+  if (!before || VLTDecryptThumbnail(destination, request.password.c_str()) != kVLTResultOK)
     return {kVLTResultGenericError, "the thumbnail cannot be read"};
   const auto after = VLTReadFileContents(destination);
   if (!after) return {kVLTResultGenericError, "the thumbnail cannot be read"};
   if (*after != *before) return {};
   // Unchanged: a wrong password, unless the payload opens and only the write failed.
-  if (VLTCreateVisibleFromCompressedAndEncryptedCF(VLTJoinThumbnailSegments(*before), request.password))
+  if (VLTCreateVisibleFromCompressedAndEncryptedCF(VLTJoinThumbnailSegments(*before), request.password.c_str()))
     return {kVLTResultGenericError, "the restored thumbnail cannot be written"};
   return {kVLTResultWrongPassword, {}};
 }
@@ -114,7 +114,7 @@ _VLTFailure _VLTRunTransaction(const fs::path& file, const VLTToolRequest& reque
   const bool besideFileExisted = fs::exists(fs::symlink_status(besideFile, error));
   _VLTFailure failure;
   {
-    VLTPhotoTransaction transaction(request.operation, QByteArray(request.password));
+    VLTPhotoTransaction transaction(request.operation, request.password);
     if (const VLTResult result = transaction.prepare(file)) failure = {result, {}};
     else if (!transaction.commit())
       failure = {kVLTResultGenericError, "the result cannot take its place: " + transaction.exchangeError().message()};
