@@ -70,8 +70,8 @@ void VLTMainWindowCommands::_didEndVLTPassword(VLTPasswordWindowController& shee
   } disposal{*this};
 
   if (sheet.status() == 0) return;
-  const QString password = sheet.password();
-  if (password.isEmpty()) return;
+  const VLTSecret password = sheet.takePassword();
+  if (password.empty()) return;
 
   VLTError error;
   const std::int32_t status = _runOperation(sheet.vltOperation(), password, sheet.hint(), &error);
@@ -86,7 +86,7 @@ void VLTMainWindowCommands::_didEndVLTPassword(VLTPasswordWindowController& shee
   if (_updatePreview) _updatePreview(nullptr);
 }
 
-std::int32_t VLTMainWindowCommands::_runOperation(VLTOperation operation, const QString& password,
+std::int32_t VLTMainWindowCommands::_runOperation(VLTOperation operation, const VLTSecret& password,
                                                   const QString& hint, VLTError* error) {
   const bool encrypting = operation == kVLTOperationEncrypt;
   if (!encrypting && operation != kVLTOperationDecrypt) return 0;

@@ -45,7 +45,7 @@ class VLTMainWindowCommands : public QObject {
 
  private:
   void _didEndVLTPassword(VLTPasswordWindowController& sheet);
-  std::int32_t _runOperation(VLTOperation operation, const QString& password, const QString& hint, VLTError* error);
+  std::int32_t _runOperation(VLTOperation operation, const VLTSecret& password, const QString& hint, VLTError* error);
   void _beginErrorAlert(std::int32_t status, const VLTError& error);
   void _beginRelaunchWarning();
   void _alertDidEnd(const VLTAlertRequest& request, const VLTAlertResponse& response);

@@ -10,13 +10,14 @@
 
 class VLTAlertPresenter;
 class VLTLogManager;
+class VLTSecret;
 class VLTUserDefaults;
 class VLTiPhotoCommunicator;
 
 // The two workflows over the library's selection; empty members call the communicator's.
 struct VLTSelectionWorkflows {
-  std::function<std::int32_t(const QString& password, const QString& hint, VLTError* error)> encrypt;
-  std::function<std::int32_t(const QString& password, VLTError* error)> decrypt;
+  std::function<std::int32_t(const VLTSecret& password, const QString& hint, VLTError* error)> encrypt;
+  std::function<std::int32_t(const VLTSecret& password, VLTError* error)> decrypt;
 };
 
 struct VLTMainWindowServices {

@@ -1,5 +1,6 @@
 #include "VLTUI.h"
 
+#include "VLTSecretText.h"
 #include "ui_VLTPassword.h"
 
 #include <QPushButton>
@@ -24,6 +25,7 @@ VLTPasswordWindowController::VLTPasswordWindowController(QWidget* parent)
   connect(_form->passwordField, &QLineEdit::textChanged, this, &VLTPasswordWindowController::_controlTextDidChange);
   connect(_form->hintField, &QLineEdit::textChanged, this, &VLTPasswordWindowController::_controlTextDidChange);
   connect(this, &QDialog::finished, this, &VLTPasswordWindowController::_sheetDidEnd);
+  _form->passwordField->setMaxLength(static_cast<int>(VLTSecret::kCapacity));  // characters; bytes below
   _controlTextDidChange();  // nothing typed yet: OK stays off
 }
 
@@ -50,11 +52,17 @@ void VLTPasswordWindowController::_sheetDidEnd(int returnCode) {
   hide();
   _status = static_cast<std::int16_t>(returnCode);
   if (_receiver) _receiver(*this);
+  _clearPassword();  // whether or not the receiver took it
 }
 
 void VLTPasswordWindowController::_controlTextDidChange() {
-  // Any non-empty password will do; the hint plays no part.
-  _form->okButton->setEnabled(!_form->passwordField->text().isEmpty());
+  // Any non-empty password that fits in a secret will do; the hint plays no part. The field
+  // counts characters, and one character can take up to 3 bytes, so the length in bytes is
+  // checked here.
+  const QString typed = _form->passwordField->text();
+  const bool tooLong = VLTUTF8Size(typed) > static_cast<qsizetype>(VLTSecret::kCapacity);
+  _form->passwordTooLongLabel->setVisible(tooLong);
+  _form->okButton->setEnabled(!typed.isEmpty() && !tooLong);
 }
 
 void VLTPasswordWindowController::setHintStatus(bool enabled) {
@@ -80,7 +88,18 @@ void VLTPasswordWindowController::setHintVisible(bool visible) {
 void VLTPasswordWindowController::_placeButtons(const QRect& okFrame, const QRect& cancelFrame) {
   _form->okButton->setGeometry(_VLTTopLeftFrame(okFrame));
   _form->cancelButton->setGeometry(_VLTTopLeftFrame(cancelFrame));
+  // The warning stands left of the buttons, on their row.
+  const QRect warning = _form->passwordTooLongLabel->geometry();
+  _form->passwordTooLongLabel->move(warning.x(), _VLTTopLeftFrame(okFrame).y());
 }
 
-QString VLTPasswordWindowController::password() const { return _form->passwordField->text(); }
+VLTSecret VLTPasswordWindowController::takePassword() {
+  std::optional<VLTSecret> password = VLTSecretFromQString(_form->passwordField->text());
+  _clearPassword();
+  return password ? std::move(*password) : VLTSecret();
+}
+
+// Qt's own copies of the text cannot be wiped; the field at least stops holding it.
+void VLTPasswordWindowController::_clearPassword() { _form->passwordField->clear(); }
+
 QString VLTPasswordWindowController::hint() const { return _form->hintField->text(); }

@@ -3,6 +3,7 @@
 // it ends) or application-modally (the result is returned).
 #pragma once
 
+#include "VLTSecret.h"
 #include "VLTTypes.h"
 
 #include <QDialog>
@@ -45,7 +46,9 @@ class VLTPasswordWindowController : public QDialog {
   // Shows or hides the hint field and its label, and fits the window and buttons to them.
   void setHintVisible(bool visible);
 
-  QString password() const;
+  // The password typed, taken out of the field (which is left empty); empty when none was
+  // typed or it is longer than a password can be.
+  VLTSecret takePassword();
   QString hint() const;
   bool isSheet() const { return _isSheet; }
   // How the sheet ended: 1 OK, 0 Cancel.
@@ -60,6 +63,7 @@ class VLTPasswordWindowController : public QDialog {
   void _controlTextDidChange();
   void _sheetDidEnd(int returnCode);
   void _placeButtons(const QRect& okFrame, const QRect& cancelFrame);
+  void _clearPassword();
 
   std::unique_ptr<Ui::VLTPassword> _form;
   bool _isSheet = false;

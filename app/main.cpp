@@ -1,5 +1,6 @@
 // The application: the delegate runs the start-up sequence over the shared communicator,
 // defaults and history, then the event loop runs until the last window closes.
+#include "VLTCoreDumps.h"
 #include "VLTDialogModalPresenter.h"
 #include "VLTLogManager.h"
 #include "VLTMessageBoxAlertPresenter.h"
@@ -11,6 +12,7 @@
 #include <QIcon>
 
 int main(int argc, char** argv) {
+  VLTTurnOffCoreDumps();  // before any password is typed
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vaultshot"));
   QApplication::setApplicationVersion(QStringLiteral("1.0"));

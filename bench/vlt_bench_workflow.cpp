@@ -3,6 +3,7 @@
 // bus: dbus-run-session -- build/bench/vlt_bench_workflow
 #include "IPLibrary.h"
 #include "VLTCoreJPEGProcessing.h"
+#include "VLTSecretText.h"
 #include "VLTUserDefaults.h"
 #include "VLTWorkspace.h"
 #include "VLTiPhotoCommunicator.h"
@@ -100,12 +101,13 @@ Setup& _setup() {
 
 void BM_WorkflowEncrypt50(benchmark::State& state) {
   Setup& setup = _setup();
+  const VLTSecret password = *VLTSecretFromQString(QString::fromLatin1(kPassword));
   for (auto _ : state) {
     VLTError error;
-    const auto result = setup.communicator->doEncryptCurrentSelectionWithPassword(QString::fromLatin1(kPassword), QStringLiteral("h"), &error);
+    const auto result = setup.communicator->doEncryptCurrentSelectionWithPassword(password, QStringLiteral("h"), &error);
     state.PauseTiming();
     if (result != 0) state.SkipWithError(error.localizedDescription.toUtf8().constData());
-    setup.communicator->doDecryptCurrentSelectionWithPassword(QString::fromLatin1(kPassword), &error);
+    setup.communicator->doDecryptCurrentSelectionWithPassword(password, &error);
     state.ResumeTiming();
   }
   state.counters["seconds_per_photo"] =

@@ -125,10 +125,10 @@ std::optional<timespec> VLTAccessTimeOf(const fs::path& file) {
   return status.st_atim;
 }
 
-bool VLTFileOpensWithPassword(const fs::path& file, const char* passwordUTF8) {
-  const auto restored = _restoreInMemory(file, passwordUTF8);
+bool VLTFileOpensWithPassword(const fs::path& file, const VLTSecret& password) {
+  const auto restored = _restoreInMemory(file, password.c_str());
   if (restored.hasCodec) return restored.file.has_value();
-  VLTPhotoTransaction opening(kVLTOperationDecrypt, QByteArray(passwordUTF8));
+  VLTPhotoTransaction opening(kVLTOperationDecrypt, password);
   return opening.prepare(file).ok();
 }
 
@@ -141,12 +141,11 @@ void VLTPhotoTransaction::removeLeftoversFor(std::span<const fs::path> files) no
   }
 }
 
-VLTPhotoTransaction::VLTPhotoTransaction(VLTOperation operation, QByteArray passwordUTF8)
-    : _operation(operation), _password(std::move(passwordUTF8)) {}
+VLTPhotoTransaction::VLTPhotoTransaction(VLTOperation operation, const VLTSecret& password)
+    : _operation(operation), _password(password) {}
 
 VLTPhotoTransaction::~VLTPhotoTransaction() {
   _prepared.clear();  // each working folder goes with what is left in it
-  _password.fill('\0');
 }
 
 VLTResult VLTPhotoTransaction::_runUnit(const fs::path& source, const fs::path& destination,
@@ -156,7 +155,7 @@ VLTResult VLTPhotoTransaction::_runUnit(const fs::path& source, const fs::path& 
   VLTAccessPointOwner output(VLTAccessPointCreateAtURL(destination, kVLTAccessPointDestination,
                                                        properties ? &*properties : nullptr, false));
   VLTProcessingUnitOwner unit(VLTProcessingUnitCreateWithAccessPointsAndType(
-      input.get(), output.get(), operation, _password.constData()));
+      input.get(), output.get(), operation, _password.c_str()));
   if (!unit) return kVLTResultGenericError;
   const VLTResult result = VLTProcessingUnitDoOperation(unit.get());
   // A unit that reports success must have written its copy.
@@ -168,7 +167,7 @@ VLTResult VLTPhotoTransaction::_runUnit(const fs::path& source, const fs::path& 
 // clear, so it must never reach a disk, and a crash must not leave it anywhere.
 bool VLTPhotoTransaction::_verify(const Prepared& prepared) const {
   if (_beforeVerifying) _beforeVerifying(prepared.temporary);
-  const auto restored = _restoreInMemory(prepared.temporary, _password.constData());
+  const auto restored = _restoreInMemory(prepared.temporary, _password.c_str());
   if (restored.hasCodec)
     return restored.file && VLTCompareFiles(_q(prepared.file), _q(restored.file->path())).identical;
   const fs::path check = prepared.folder->copyNameFor(prepared.file, "check");

@@ -7,10 +7,10 @@
 // Working folders left by a run that was killed are removed by the next one.
 #pragma once
 
+#include "VLTSecret.h"
 #include "VLTTransactionOutcome.h"
 #include "VLTTypes.h"
 
-#include <QByteArray>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,7 +25,9 @@ class VLTWorkingFolder;
 
 class VLTPhotoTransaction {
  public:
-  VLTPhotoTransaction(VLTOperation operation, QByteArray passwordUTF8);
+  // The password is used, not copied: it must outlive the transaction.
+  VLTPhotoTransaction(VLTOperation operation, const VLTSecret& password);
+  VLTPhotoTransaction(VLTOperation operation, VLTSecret&& password) = delete;
   ~VLTPhotoTransaction();  // removes every working copy still there, releases the locks
   VLTPhotoTransaction(const VLTPhotoTransaction&) = delete;
   VLTPhotoTransaction& operator=(const VLTPhotoTransaction&) = delete;
@@ -67,7 +69,7 @@ class VLTPhotoTransaction {
   void _putBackByUnsealing(const Prepared& prepared) const;
 
   VLTOperation _operation;
-  QByteArray _password;
+  const VLTSecret& _password;
   std::vector<std::unique_ptr<Prepared>> _prepared;
   bool _ownersKept = true;
   std::function<void(const std::filesystem::path&)> _beforeVerifying;
@@ -83,4 +85,4 @@ std::optional<timespec> VLTAccessTimeOf(const std::filesystem::path& file);
 
 // True when `file` is sealed and this password opens it. Checked in memory: no clear copy is
 // written anywhere.
-bool VLTFileOpensWithPassword(const std::filesystem::path& file, const char* passwordUTF8);
+bool VLTFileOpensWithPassword(const std::filesystem::path& file, const VLTSecret& password);

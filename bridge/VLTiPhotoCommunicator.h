@@ -5,6 +5,7 @@
 #pragma once
 
 #include "VLTError.h"
+#include "VLTSecret.h"
 #include "VLTTypes.h"
 
 #include <QObject>
@@ -63,9 +64,9 @@ class VLTiPhotoCommunicator : public QObject {
 
   // The workflows: encrypt or decrypt every photo of the library's current selection. 0 on
   // success; otherwise a status, with the error to show stored in `error` when given.
-  std::int32_t doEncryptCurrentSelectionWithPassword(const QString& password, const QString& hint,
+  std::int32_t doEncryptCurrentSelectionWithPassword(const VLTSecret& password, const QString& hint,
                                                      VLTError* error);
-  std::int32_t doDecryptCurrentSelectionWithPassword(const QString& password, VLTError* error);
+  std::int32_t doDecryptCurrentSelectionWithPassword(const VLTSecret& password, VLTError* error);
 
   // The library application's scripting object.
   VLTSBApplication& application() { return *_application; }

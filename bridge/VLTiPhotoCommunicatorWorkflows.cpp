@@ -92,17 +92,17 @@ QList<fs::path> _VLTFaceThumbnails(const fs::path& thumbnail) {
   return faces;
 }
 
-void _VLTSealThumbnails(const QString& thumbnail, const QByteArray& passwordUTF8, const QString& hint) {
-  VLTEncryptThumbnail(thumbnail.toStdString(), passwordUTF8.constData(), hint);
+void _VLTSealThumbnails(const QString& thumbnail, const VLTSecret& passwordUTF8, const QString& hint) {
+  VLTEncryptThumbnail(thumbnail.toStdString(), passwordUTF8.c_str(), hint);
   VLTLog(1, "[Encryption]  thumbnail encryption finished");
   for (const fs::path& face : _VLTFaceThumbnails(thumbnail.toStdString()))
-    VLTEncryptThumbnail(face, passwordUTF8.constData(), hint);
+    VLTEncryptThumbnail(face, passwordUTF8.c_str(), hint);
 }
 
-void _VLTOpenThumbnails(const QString& thumbnail, const QByteArray& passwordUTF8) {
-  VLTDecryptThumbnail(thumbnail.toStdString(), passwordUTF8.constData());
+void _VLTOpenThumbnails(const QString& thumbnail, const VLTSecret& passwordUTF8) {
+  VLTDecryptThumbnail(thumbnail.toStdString(), passwordUTF8.c_str());
   for (const fs::path& face : _VLTFaceThumbnails(thumbnail.toStdString()))
-    VLTDecryptThumbnail(face, passwordUTF8.constData());
+    VLTDecryptThumbnail(face, passwordUTF8.c_str());
 }
 
 // PNG, JPEG or TIFF by content; nothing when the file's type cannot be told. Types that only
@@ -133,7 +133,7 @@ std::optional<Kind> _VLTPrepareFiles(VLTPhotoTransaction& transaction, const fs:
 
 // The edited version alone through its own transaction, when it is not yet in the state asked
 // for (a file already there answers 2349 and is left alone).
-void _VLTFinishEditedVersion(VLTOperation operation, const QByteArray& passwordUTF8, const fs::path& original,
+void _VLTFinishEditedVersion(VLTOperation operation, const VLTSecret& passwordUTF8, const fs::path& original,
                              const QString& imagePath) {
   if (imagePath.isEmpty() || imagePath.toStdString() == original.string() || !fs::exists(imagePath.toStdString())) return;
   VLTPhotoTransaction edited(operation, passwordUTF8);
@@ -142,8 +142,8 @@ void _VLTFinishEditedVersion(VLTOperation operation, const QByteArray& passwordU
 
 // True when the file is sealed and opens with this password. Tells which of a photo's files
 // made the photo's preparation answer 2349.
-bool _VLTOpensWithPassword(const fs::path& file, const QByteArray& passwordUTF8) {
-  return VLTFileOpensWithPassword(file, passwordUTF8.constData());
+bool _VLTOpensWithPassword(const fs::path& file, const VLTSecret& passwordUTF8) {
+  return VLTFileOpensWithPassword(file, passwordUTF8);
 }
 
 void _VLTForgetDesktopThumbnails(const fs::path& original, const QString& imagePath) {
@@ -217,7 +217,7 @@ std::optional<Kind> _VLTCheckPictureFile(const fs::path& original) {
 
 }  // namespace
 
-std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const QString& password,
+std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const VLTSecret& password,
                                                                           const QString& hint, VLTError* error) {
   if (!isApplicationRunning()) return _VLTFail(error, Kind::iPhotoNotRunning);
   if (_iPhotoCheckPresenceOfVLTKeyword() != 0) return _VLTFail(error, Kind::keywordMissing);
@@ -225,7 +225,7 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
   if (!photos) return _VLTFail(error, Kind::noSelection);
 
   WorkflowRun run{*photos, *photos, {}};
-  const QByteArray passwordUTF8 = password.toUtf8();
+  const VLTSecret& passwordUTF8 = password;
   QString coverHint = hint;
   if (coverHint == QCoreApplication::translate("VLTPasswordWindowController", "Hint"))
     coverHint = QCoreApplication::translate("VLTWorkflow", "No hint provided");
@@ -283,13 +283,13 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
   return _VLTCompleteRun(*this, run, kVLTOperationEncrypt, error);
 }
 
-std::int32_t VLTiPhotoCommunicator::doDecryptCurrentSelectionWithPassword(const QString& password, VLTError* error) {
+std::int32_t VLTiPhotoCommunicator::doDecryptCurrentSelectionWithPassword(const VLTSecret& password, VLTError* error) {
   if (!isApplicationRunning()) return _VLTFail(error, Kind::iPhotoNotRunning);
   const auto photos = _VLTResolveSelection(*_application);
   if (!photos) return _VLTFail(error, Kind::noSelection);
 
   WorkflowRun run{*photos, *photos, {}};
-  const QByteArray passwordUTF8 = password.toUtf8();
+  const VLTSecret& passwordUTF8 = password;
   VLTBackupCopies backups(_defaults);
 
   for (int index = 0; index < run.photos.size(); ++index) {

@@ -151,6 +151,36 @@ TEST_F(VLTAppWidgetsTest, PasswordOKOnlyWithAPassword) {
   EXPECT_FALSE(form.okButton->isEnabled());
 }
 
+// The limit is 4,096 bytes of UTF-8, as in the tool, whatever the characters take.
+TEST_F(VLTAppWidgetsTest, APasswordLongerThan4096BytesIsRefusedWithAReason) {
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // 4 bytes, 2 UTF-16 units
+  const QString eAcute = QString(QChar(0xE9));                     // 2 bytes
+  struct Case {
+    const char* name;
+    QString typed;
+    qsizetype bytes;  // of the password taken; 0 when refused
+  };
+  const Case cases[] = {
+      {"4096 ASCII", QString(4096, QLatin1Char('x')), 4096},
+      {"4097 ASCII, cut to 4096 by the field", QString(4097, QLatin1Char('x')), 4096},
+      {"4095 ASCII and a 2-byte letter", QString(4095, QLatin1Char('x')) + eAcute, 0},
+      {"2048 2-byte letters", eAcute.repeated(2048), 4096},
+      {"1024 4-byte emoji", smile.repeated(1024), 4096},
+      {"1024 4-byte emoji and one more byte", smile.repeated(1024) + QLatin1Char('x'), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VLTPasswordWindowController sheet;
+    sheet.form().passwordField->setText(c.typed);
+    const bool accepted = c.bytes > 0;
+    EXPECT_EQ(sheet.form().okButton->isEnabled(), accepted);
+    EXPECT_EQ(sheet.form().passwordTooLongLabel->isHidden(), accepted);
+    // Even when OK is forced, a refused password never comes out of the sheet.
+    EXPECT_EQ(static_cast<qsizetype>(sheet.takePassword().size()), c.bytes);
+    EXPECT_TRUE(sheet.form().passwordField->text().isEmpty());
+  }
+}
+
 TEST_F(VLTAppWidgetsTest, SheetCallsTheReceiverOnceWithHowItEnded) {
   for (const bool ok : {false, true}) {
     QMainWindow window;
@@ -159,11 +189,13 @@ TEST_F(VLTAppWidgetsTest, SheetCallsTheReceiverOnceWithHowItEnded) {
     int calls = 0;
     int statusSeen = -1;
     bool visibleWhenCalled = true;
+    std::string passwordTaken;
     EXPECT_EQ(sheet.presentAsModalRelativeToWindow(&window,
                                                    [&](VLTPasswordWindowController& ended) {
                                                      ++calls;
                                                      statusSeen = ended.status();
                                                      visibleWhenCalled = ended.isVisible();
+                                                     if (ended.status() == 1) passwordTaken = ended.takePassword().c_str();
                                                    }),
               0)
         << "a sheet returns at once";
@@ -176,7 +208,8 @@ TEST_F(VLTAppWidgetsTest, SheetCallsTheReceiverOnceWithHowItEnded) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(statusSeen, ok ? 1 : 0);
     EXPECT_FALSE(visibleWhenCalled) << "ordered out before the receiver hears of it";
-    EXPECT_EQ(sheet.password(), QStringLiteral("secret"));
+    EXPECT_EQ(passwordTaken, ok ? "secret" : "");
+    EXPECT_TRUE(sheet.form().passwordField->text().isEmpty()) << "the field does not keep the password";
   }
 }
 
@@ -198,6 +231,8 @@ TEST_F(VLTAppWidgetsTest, ApplicationModalReturnsTheButtonWithoutCallingTheRecei
 TEST_F(VLTAppWidgetsTest, HintVisibilitySetsHeightAndButtonFrames) {
   VLTPasswordWindowController sheet;
   sheet.setHintStatus(true);
+  sheet.form().passwordField->setText(QString(3000, QChar(0xE9)));  // too long: the warning shows too
+  ASSERT_FALSE(sheet.form().passwordTooLongLabel->isHidden());
   EXPECT_EQ(sheet.form().hintField->text(), QStringLiteral("Hint"));
   EXPECT_TRUE(sheet.form().hintField->isEnabled());
 

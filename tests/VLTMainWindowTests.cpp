@@ -350,7 +350,7 @@ TEST_F(VLTMainWindowTest, SheetOffersTheHintOnlyWhenEncrypting) {
 TEST_F(VLTMainWindowTest, CancelOrNoPasswordDoesNothing) {
   startLibrary(makeLibrary(1, 0));
   int runs = 0;
-  _workflows.encrypt = [&](const QString&, const QString&, VLTError*) { return ++runs, 0; };
+  _workflows.encrypt = [&](const VLTSecret&, const QString&, VLTError*) { return ++runs, 0; };
   window().window().show();
   selectPhotos({_photos[0]});
   window().updateCurrentiPhotoPicture(nullptr);
@@ -376,21 +376,23 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
   } seen{};
   const auto statusBar = [this]() -> VLTStatusBarController& { return window().statusBarController(); };
   bool secondCommandRefused = false;
+  bool fieldEmptyDuringRun = false;
   bool timerServed = false;
   bool timerServedBeforeRun = false;
-  _workflows.encrypt = [&](const QString& password, const QString& hint, VLTError*) {
-    seen = {statusBar().acting(), statusBar().statusString(), password, hint};
+  _workflows.encrypt = [&](const VLTSecret& password, const QString& hint, VLTError*) {
+    seen = {statusBar().acting(), statusBar().statusString(), QString::fromUtf8(password.c_str()), hint};
     timerServedBeforeRun = timerServed;
     // A click on the command during the run's pauses opens no second sheet.
     VLTPasswordWindowController* running = window().commands().passwordSheet();
+    fieldEmptyDuringRun = running && running->form().passwordField->text().isEmpty();
     window().doEncryptDecryptiPhotoSelection();
     secondCommandRefused = running && window().commands().passwordSheet() == running && !running->isVisible();
     emit _communicator->workflowProgress(0, 1, QStringLiteral("Photo0"));
     markSelection();  // what a successful run leaves behind
     return 0;
   };
-  _workflows.decrypt = [&](const QString& password, VLTError*) {
-    seen = {statusBar().acting(), statusBar().statusString(), password, {}};
+  _workflows.decrypt = [&](const VLTSecret& password, VLTError*) {
+    seen = {statusBar().acting(), statusBar().statusString(), QString::fromUtf8(password.c_str()), {}};
     return 0;
   };
   window().window().show();
@@ -409,6 +411,7 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
   EXPECT_EQ(seen.password, QStringLiteral("secret"));
   EXPECT_EQ(seen.hint, QStringLiteral("the dog"));
   EXPECT_TRUE(secondCommandRefused);
+  EXPECT_TRUE(fieldEmptyDuringRun) << "the password leaves the sheet's field before the run";
   EXPECT_FALSE(window().hasAttachedSheet());
   EXPECT_FALSE(statusBar().acting());
   EXPECT_TRUE(statusBar().statusString().isNull());
@@ -428,12 +431,12 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
 
 TEST_F(VLTMainWindowTest, FailedRunsShowTheirErrorAndNoRelaunchWarning) {
   startLibrary(makeLibrary(2, 1));
-  _workflows.encrypt = [](const QString&, const QString&, VLTError* error) {
+  _workflows.encrypt = [](const VLTSecret&, const QString&, VLTError* error) {
     *error = {kVLTErrorDomain, 2348, QStringLiteral("The photo could not be encrypted."),
               QStringLiteral("Check the library.")};
     return 2348;
   };
-  _workflows.decrypt = [](const QString&, VLTError*) { return 2345; };  // no texts came with it
+  _workflows.decrypt = [](const VLTSecret&, VLTError*) { return 2345; };  // no texts came with it
   window().window().show();
   _communicator->setNeedsRelaunchForUpdate(true);
 
@@ -456,7 +459,7 @@ TEST_F(VLTMainWindowTest, FailedRunsShowTheirErrorAndNoRelaunchWarning) {
 TEST_F(VLTMainWindowTest, RelaunchWarningUntilSuppressed) {
   startLibrary(makeLibrary(1, 0));
   bool needsRelaunch = true;
-  _workflows.encrypt = [&](const QString&, const QString&, VLTError*) {
+  _workflows.encrypt = [&](const VLTSecret&, const QString&, VLTError*) {
     _communicator->setNeedsRelaunchForUpdate(needsRelaunch);
     return 0;
   };
@@ -546,7 +549,7 @@ TEST_F(VLTMainWindowTest, RealRunsEncryptRefuseAWrongPasswordAndDecrypt) {
 
 TEST_F(VLTMainWindowTest, PaneCommandsRefusedWhileASheetIsAttached) {
   startLibrary(makeLibrary(1, 0));
-  _workflows.encrypt = [](const QString&, const QString&, VLTError*) { return 2348; };
+  _workflows.encrypt = [](const VLTSecret&, const QString&, VLTError*) { return 2348; };
   window().window().show();
   const QTabWidget& tabs = *form().tabView;
   window().selectPaneForTag(1001);

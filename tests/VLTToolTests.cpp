@@ -10,7 +10,13 @@
 #include <QProcess>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -24,10 +30,53 @@ using Bytes = std::vector<std::uint8_t>;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Runs the tool without a controlling terminal, reading `input` from a pipe whose other end
+// this process keeps: what the tool left unread of its standard input comes back.
+std::string inputLeftUnread(const std::vector<std::string>& arguments, const std::string& input) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "no pipe";
+  (void)!::write(pipeEnds[1], input.data(), input.size());
+  ::close(pipeEnds[1]);
+  std::vector<std::string> words = {VLT_TOOL_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> settings = {"TMPDIR=" + toolTemporaryFolder().string(),
+                                       "XDG_RUNTIME_DIR=" + runtimeFolder().string()};
+  for (char** setting = environ; *setting; ++setting)
+    if (std::strncmp(*setting, "TMPDIR=", 7) != 0 && std::strncmp(*setting, "XDG_RUNTIME_DIR=", 16) != 0)
+      settings.emplace_back(*setting);
+  std::vector<char*> envp;
+  for (auto& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    ::dup2(pipeEnds[0], 0);
+    ::dup2(nowhere, 1);
+    ::dup2(nowhere, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(nowhere);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  std::string left;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) left.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipeEnds[0]);
+  return left;
+}
+
 // The tool on a terminal of its own (a pseudo-terminal): `answers` are typed, each once the
-// terminal shows text ending in its prompt. Everything the terminal shows comes back.
+// terminal shows text ending in its prompt, and `atPrompt` is called with the tool's process
+// before each. Everything the terminal shows comes back.
 ToolRun runOnTerminal(const std::vector<std::string>& arguments,
-                      const std::vector<std::pair<std::string, std::string>>& answers) {
+                      const std::vector<std::pair<std::string, std::string>>& answers,
+                      const std::function<void(pid_t)>& atPrompt = {}) {
   std::vector<std::string> words = {VLT_TOOL_PROGRAM};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -49,6 +98,7 @@ ToolRun runOnTerminal(const std::vector<std::string>& arguments,
       const auto found = run.out.find(answers[answered].first, searchedUpTo);
       if (found != std::string::npos) {
         searchedUpTo = found + answers[answered].first.size();
+        if (atPrompt) atPrompt(child);
         const std::string typed = answers[answered++].second + "\n";
         (void)!::write(terminal, typed.data(), typed.size());
         continue;
@@ -302,10 +352,16 @@ TEST_F(VLTToolTest, PasswordComesFromTheFirstLineOfStandardInputOnly) {
   const Bytes plain = smoothJPEG();
   const fs::path file = write("photo.jpg", plain);
 
-  // A CR LF line end is no part of the password; the lines after the first are ignored.
-  ASSERT_EQ(runTool({"seal", "--password-stdin", file.string()}, "pass word\r\nother\n").status, 0);
-  EXPECT_EQ(runTool({"unseal", "--password-stdin", file.string()}, "pass word").status, 0);
+  // The longest password there can be: a CR LF line end is no part of it, and the lines after
+  // the first are ignored.
+  const std::string longest = "pass word " + std::string(4096 - 10, 'w');
+  ASSERT_EQ(runTool({"seal", "--password-stdin", file.string()}, longest + "\r\nother\n").status, 0);
+  EXPECT_EQ(runTool({"unseal", "--password-stdin", file.string()}, longest).status, 0);
   EXPECT_EQ(VLTReadFileBytes(file), plain);
+  // Nothing after the first line is even read, so no buffer of the tool holds it and a script's
+  // further input stays for whatever reads it next.
+  EXPECT_EQ(inputLeftUnread({"seal", "--password-stdin", file.string()}, "pw\nthe rest\n"), "the rest\n");
+  EXPECT_EQ(runTool({"unseal", "--password-stdin", file.string()}, "pw\n").status, 0);
 
   struct Refusal {
     std::vector<std::string> arguments;
@@ -315,6 +371,8 @@ TEST_F(VLTToolTest, PasswordComesFromTheFirstLineOfStandardInputOnly) {
   const Refusal refusals[] = {
       {{"seal", "--password-stdin", file.string()}, "\n", "the password is empty"},
       {{"seal", "--password-stdin", file.string()}, "", "the password is empty"},
+      {{"seal", "--password-stdin", file.string()}, std::string(4097, 'x') + "\n", "the password is longer than 4096 bytes"},
+      {{"seal", "--password-stdin", file.string()}, std::string("a\0b\n", 4), "the password contains a zero byte"},
       {{"seal", file.string()}, kPassword, "there is no terminal to ask for the password on"},
       {{"seal", "--password", kPassword, file.string()}, "", "never taken from the command line"},
   };
@@ -349,6 +407,20 @@ TEST_F(VLTToolTest, TheTerminalAsksWithoutEchoTwiceWhenSealingAndShowsProgress) 
   EXPECT_FALSE(contains(unsealed.out, "Password again")) << unsealed.out;
   EXPECT_EQ(VLTReadFileBytes(first), plain);
   EXPECT_EQ(VLTReadFileBytes(second), plain);
+}
+
+// While the tool waits for a password, it can leave no core file behind.
+TEST_F(VLTToolTest, TheRunningToolHasNoCoreSizeLimitLeft) {
+  const fs::path file = write("photo.jpg", smoothJPEG());
+  std::string limits;
+  const ToolRun run = runOnTerminal({"unseal", file.string()}, {{"Password: ", "anything"}}, [&](pid_t tool) {
+    std::ifstream stream("/proc/" + std::to_string(tool) + "/limits");
+    std::ostringstream text;
+    text << stream.rdbuf();
+    limits = text.str();
+  });
+  EXPECT_NE(run.status, -1) << run.out;
+  EXPECT_TRUE(std::regex_search(limits, std::regex(R"(Max core file size +0 +0 +bytes)"))) << limits;
 }
 
 TEST_F(VLTToolTest, UsageErrorsExitWithTwoAndTouchNothing) {

@@ -171,16 +171,17 @@ TEST_F(VLTWorkflowFaultTest, AFileThatChangesBeforeItsTurnIsReportedAndLeftAlone
 // A file that changes after it was processed and before the result takes its place: the new
 // content wins, nothing is exchanged.
 TEST_F(VLTWorkflowFaultTest, AFileReplacedDuringItsTransactionKeepsTheReplacement) {
+  const VLTSecret password = VLTTestSecret(kPassword);
   const fs::path original = filesOf(photoNamed(QStringLiteral("Harbour"))).original;
   const fs::path other = filesOf(photoNamed(QStringLiteral("Portrait"))).original;
   for (const VLTOperation operation : {kVLTOperationEncrypt, kVLTOperationDecrypt}) {
     SCOPED_TRACE(operation);
     if (operation == kVLTOperationDecrypt) {
-      VLTPhotoTransaction sealing(kVLTOperationEncrypt, kPassword);
+      VLTPhotoTransaction sealing(kVLTOperationEncrypt, password);
       ASSERT_TRUE(sealing.prepare(original).ok());
       ASSERT_TRUE(sealing.commit().ok());
     }
-    VLTPhotoTransaction transaction(operation, kPassword);
+    VLTPhotoTransaction transaction(operation, password);
     ASSERT_TRUE(transaction.prepare(original).ok());
     const fs::path replacement = original.parent_path() / "replacement";
     fs::copy_file(other, replacement);
@@ -255,6 +256,7 @@ TEST_F(VLTWorkflowFaultTest, ACameraRawPhotoIsRefusedUntouched) {
 }
 
 TEST_F(VLTWorkflowFaultTest, TheLibraryDyingMidRunLeavesTheRestAsItWas) {
+  const VLTSecret password = VLTTestSecret(kPassword);
   const int sunset = photoNamed(QStringLiteral("Sunset"));
   const int harbour = photoNamed(QStringLiteral("Harbour"));
   const int meadow = photoNamed(QStringLiteral("Meadow"));
@@ -276,7 +278,7 @@ TEST_F(VLTWorkflowFaultTest, TheLibraryDyingMidRunLeavesTheRestAsItWas) {
   // The photo done before the library went away is sealed and opens again exactly.
   EXPECT_TRUE(sealed(first.original));
   for (const fs::path& file : {first.original, first.image}) {
-    VLTPhotoTransaction opening(kVLTOperationDecrypt, kPassword);
+    VLTPhotoTransaction opening(kVLTOperationDecrypt, password);
     ASSERT_TRUE(opening.prepare(file).ok());
     ASSERT_TRUE(opening.commit().ok());
     EXPECT_EQ(VLTReadFileBytes(file), firstClear.at(file));
@@ -287,6 +289,7 @@ TEST_F(VLTWorkflowFaultTest, TheLibraryDyingMidRunLeavesTheRestAsItWas) {
 // A run stopped after a photo's original took its new state (a crash) leaves the edited
 // version and the thumbnails behind; the next run finishes them and still reports the photo.
 TEST_F(VLTWorkflowFaultTest, TheNextRunFinishesAPhotoAnInterruptedRunLeftHalfDone) {
+  const VLTSecret password = VLTTestSecret(kPassword);
   for (const char* name : {"Sunset", "Meadow"}) {  // with an edited version; a TIFF
     SCOPED_TRACE(name);
     const int id = photoNamed(QString::fromLatin1(name));
@@ -294,7 +297,7 @@ TEST_F(VLTWorkflowFaultTest, TheNextRunFinishesAPhotoAnInterruptedRunLeftHalfDon
     const auto clear = files.snapshot();
     selectPhotos({id});
     const auto originalOnly = [&](VLTOperation operation) {
-      VLTPhotoTransaction transaction(operation, kPassword);
+      VLTPhotoTransaction transaction(operation, password);
       ASSERT_TRUE(transaction.prepare(files.original).ok());
       ASSERT_TRUE(transaction.commit().ok());
     };

@@ -8,6 +8,7 @@
 #include "VLTLogManager.h"
 #include "VLTScriptingBridge.h"
 #include "VLTStandinProcess.h"
+#include "VLTTestSecret.h"
 #include "VLTTestSupport.h"
 #include "VLTUserDefaults.h"
 #include "VLTWorkspace.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <map>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -124,13 +126,13 @@ class VLTWorkflowTest : public testing::Test {
     _standin->proxy().SetSelection(objects).waitForFinished();
   }
 
-  std::int32_t encrypt(const QString& password = QString::fromUtf8(kPassword), const QString& hint = QStringLiteral("pet")) {
+  std::int32_t encrypt(std::string_view password = kPassword, const QString& hint = QStringLiteral("pet")) {
     _error = {};
-    return _communicator->doEncryptCurrentSelectionWithPassword(password, hint, &_error);
+    return _communicator->doEncryptCurrentSelectionWithPassword(VLTTestSecret(password), hint, &_error);
   }
-  std::int32_t decrypt(const QString& password = QString::fromUtf8(kPassword)) {
+  std::int32_t decrypt(std::string_view password = kPassword) {
     _error = {};
-    return _communicator->doDecryptCurrentSelectionWithPassword(password, &_error);
+    return _communicator->doDecryptCurrentSelectionWithPassword(VLTTestSecret(password), &_error);
   }
 
   fs::path backupOf(const fs::path& file) {

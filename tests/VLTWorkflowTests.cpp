@@ -84,7 +84,7 @@ TEST_F(VLTWorkflowTest, WrongPasswordAloneAndAsTheSecondOfThree) {
   const int harbour = photoNamed(QStringLiteral("Harbour"));
   const int meadow = photoNamed(QStringLiteral("Meadow"));
   selectPhotos({harbour});
-  ASSERT_EQ(encrypt(QStringLiteral("other")), 0);
+  ASSERT_EQ(encrypt("other"), 0);
   selectPhotos({sunset, meadow});
   ASSERT_EQ(encrypt(), 0);
   const auto harbourSealed = filesOf(harbour).snapshot();
@@ -119,7 +119,7 @@ TEST_F(VLTWorkflowTest, RunLevelRefusalsChangeNothing) {
   ASSERT_TRUE(_standin->quitAndWait());
   auto notRunning = std::make_unique<VLTiPhotoCommunicator>(VLTWorkspace::sharedWorkspace(), *_defaults);
   VLTError error;
-  EXPECT_EQ(notRunning->doEncryptCurrentSelectionWithPassword(QStringLiteral("p"), QStringLiteral("h"), &error), -600);
+  EXPECT_EQ(notRunning->doEncryptCurrentSelectionWithPassword(VLTTestSecret("p"), QStringLiteral("h"), &error), -600);
   EXPECT_EQ(error.domain, QStringLiteral("NSOSStatusErrorDomain"));
   EXPECT_EQ(error.localizedDescription, QStringLiteral("iPhoto is not running"));
 }
@@ -237,7 +237,7 @@ TEST_F(VLTWorkflowTest, DesktopThumbnailsOfAHiddenPhotoAreForgotten) {
 TEST_F(VLTWorkflowTest, HintPlaceholderBecomesNoHintProvided) {
   const int harbour = photoNamed(QStringLiteral("Harbour"));
   selectPhotos({harbour});
-  ASSERT_EQ(encrypt(QString::fromUtf8(kPassword), QStringLiteral("Hint")), 0);
+  ASSERT_EQ(encrypt(kPassword, QStringLiteral("Hint")), 0);
   // The cover is drawn, not written as text; the run only has to succeed and seal the cover.
   EXPECT_TRUE(contains(VLTReadFileBytes(filesOf(harbour).thumbnail), "VLTX"));
 }
@@ -318,7 +318,8 @@ TEST_F(VLTWorkflowTest, ASealedCopyThatFailsVerificationIsNeverExchanged) {
   const PhotoFiles files = filesOf(photoNamed(QStringLiteral("Sunset")));
   const Bytes before = VLTReadFileBytes(files.original);
   {
-    VLTPhotoTransaction transaction(kVLTOperationEncrypt, QByteArray(kPassword));
+    const VLTSecret password = VLTTestSecret(kPassword);
+    VLTPhotoTransaction transaction(kVLTOperationEncrypt, password);
     transaction.setBeforeVerifying([](const fs::path& copy) {
       Bytes sealed = VLTReadFileBytes(copy);
       sealed[sealed.size() - 100] ^= 0x01;  // in the ciphertext, which ends just before the end marker

@@ -94,19 +94,19 @@ _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& dest
   if (const auto error = VLTCopyFile(source, destination))
     return {kVLTResultDestinationFailed, error.message()};
   if (_VLTEncrypting(request)) {
-    if (VLTEncryptThumbnail(destination, request.password, request.hint) != kVLTResultOK)
+    if (VLTEncryptThumbnail(destination, request.password.c_str(), request.hint) != kVLTResultOK)
       return {kVLTResultGenericError, "the thumbnail cannot be sealed"};
     return {};
   }
   // Unsealing leaves the file as it was when the password does not open it, and says nothing.
   const auto before = VLTReadFileContents(destination);
-  if (!before || VLTDecryptThumbnail(destination, request.password) != kVLTResultOK)
+  if (!before || VLTDecryptThumbnail(destination, request.password.c_str()) != kVLTResultOK)
     return {kVLTResultGenericError, "the thumbnail cannot be read"};
   const auto after = VLTReadFileContents(destination);
   if (!after) return {kVLTResultGenericError, "the thumbnail cannot be read"};
   if (*after != *before) return {};
   // Unchanged: a wrong password, unless the payload opens and only the write failed.
-  if (VLTCreateVisibleFromCompressedAndEncryptedCF(VLTJoinThumbnailSegments(*before), request.password))
+  if (VLTCreateVisibleFromCompressedAndEncryptedCF(VLTJoinThumbnailSegments(*before), request.password.c_str()))
     return {kVLTResultGenericError, "the restored thumbnail cannot be written"};
   return {kVLTResultWrongPassword, {}};
 }
@@ -117,7 +117,7 @@ _VLTFailure _VLTRunThumbnailSealing(const fs::path& source, const fs::path& dest
 // attributes and times.
 _VLTFailure _VLTRunTransaction(const fs::path& file, const VLTToolRequest& request, std::string& note,
                                std::optional<timespec> accessedBefore = std::nullopt) {
-  VLTPhotoTransaction transaction(request.operation, QByteArray(request.password));
+  VLTPhotoTransaction transaction(request.operation, request.password);
   if (const auto prepared = transaction.prepare(file, accessedBefore); !prepared.ok())
     return _VLTFailureOfTransaction(prepared, request);
   if (const auto committed = transaction.commit(); !committed.ok()) return _VLTFailureOfTransaction(committed, request);

@@ -5,6 +5,7 @@
 // instead. A file that fails is left exactly as it was.
 #pragma once
 
+#include "VLTSecret.h"
 #include "VLTTypes.h"
 
 #include <QString>
@@ -14,7 +15,7 @@
 
 struct VLTToolRequest {
   VLTOperation operation = kVLTOperationEncrypt;  // or kVLTOperationDecrypt
-  const char* password = nullptr;                 // NUL-terminated UTF-8, not empty
+  VLTSecret password;                             // not empty
   bool thumbnail = false;                         // encrypt as a thumbnail cover
   QString hint;                                   // shown on the cover
   std::optional<std::filesystem::path> output;    // a new file instead of the input's place

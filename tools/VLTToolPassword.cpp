@@ -4,44 +4,45 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// Longer lines are no password anyone typed; stops an endless stream from filling memory.
-constexpr std::size_t kLongestPassword = 4096;
-
-void _VLTWipe(std::string& text) noexcept {
-  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-  text.clear();
-}
-
 // Checks what was read; wipes it when refused.
-VLTToolPasswordRead _VLTAccept(std::string& line, bool complete) {
+VLTToolPasswordRead _VLTAccept(VLTSecret& line, bool complete) {
   VLTToolPasswordRead read;
   if (!complete) read.error = "the password is longer than 4096 bytes";
   else if (line.empty()) read.error = "the password is empty";
-  else if (line.find('\0') != std::string::npos) read.error = "the password contains a zero byte";
+  else if (std::memchr(line.c_str(), '\0', line.size())) read.error = "the password contains a zero byte";
   if (!read.error.empty()) {
-    _VLTWipe(line);
+    line.clear();
     return read;
   }
   read.password.emplace(std::move(line));
   return read;
 }
 
-// Reads up to a line feed; false when the line is too long. A final CR is dropped.
-template <typename ReadByte>
-bool _VLTReadLine(ReadByte readByte, std::string& line) {
-  line.reserve(kLongestPassword + 1);  // no reallocation leaves copies behind
-  int byte;
-  while ((byte = readByte()) >= 0 && byte != '\n') {
-    if (line.size() == kLongestPassword) return false;
-    line.push_back(static_cast<char>(byte));
+// One byte, or -1 at the end of input or on an error.
+int _VLTReadByte(int descriptor) {
+  unsigned char byte;
+  ssize_t got;
+  while ((got = ::read(descriptor, &byte, 1)) < 0 && errno == EINTR) {
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return got == 1 ? byte : -1;
+}
+
+// Reads up to a line feed or the end of input; a CR just before either is no part of the
+// password. False, with the rest of the line unread, when the line is longer than a secret
+// holds.
+bool _VLTReadLine(int descriptor, VLTSecret& line) {
+  bool heldBackCR = false;  // kept out until the next byte shows whether it ends the line
+  int byte;
+  while ((byte = _VLTReadByte(descriptor)) >= 0 && byte != '\n') {
+    if (heldBackCR && !line.append('\r')) return false;
+    heldBackCR = byte == '\r';
+    if (!heldBackCR && !line.append(static_cast<char>(byte))) return false;
+  }
   return true;
 }
 
@@ -82,32 +83,18 @@ class _VLTTerminalWithoutEcho {
   bool _active = false;
 };
 
-bool _VLTAsk(int terminal, const char* prompt, std::string& line) {
+bool _VLTAsk(int terminal, const char* prompt, VLTSecret& line) {
   // Echo goes off before the prompt shows, so nothing typed after the prompt is ever echoed.
   _VLTTerminalWithoutEcho quiet(terminal);
   (void)!::write(terminal, prompt, std::strlen(prompt));
-  return _VLTReadLine(
-      [terminal]() -> int {
-        unsigned char byte;
-        ssize_t got;
-        while ((got = ::read(terminal, &byte, 1)) < 0 && errno == EINTR) {
-        }
-        return got == 1 ? byte : -1;
-      },
-      line);
+  return _VLTReadLine(terminal, line);
 }
 
 }  // namespace
 
-VLTToolSecret::VLTToolSecret(VLTToolSecret&& other) noexcept : _text(std::move(other._text)) {
-  _VLTWipe(other._text);
-}
-
-VLTToolSecret::~VLTToolSecret() { _VLTWipe(_text); }
-
-VLTToolPasswordRead VLTToolReadPasswordLine(std::FILE* stream) {
-  std::string line;
-  const bool complete = _VLTReadLine([stream] { return std::fgetc(stream); }, line);
+VLTToolPasswordRead VLTToolReadPasswordLine(int descriptor) {
+  VLTSecret line;
+  const bool complete = _VLTReadLine(descriptor, line);
   return _VLTAccept(line, complete);
 }
 
@@ -118,21 +105,18 @@ VLTToolPasswordRead VLTToolAskPasswordOnTerminal(bool confirm) {
     read.error = "there is no terminal to ask for the password on; use --password-stdin";
     return read;
   }
-  std::string first;
-  std::string second;
+  VLTSecret first;
   bool complete = _VLTAsk(terminal, "Password: ", first);
   if (complete && confirm && !first.empty()) {
+    VLTSecret second;  // wiped when it goes
     complete = _VLTAsk(terminal, "Password again: ", second);
-    if (complete && first != second) {
-      _VLTWipe(first);
-      _VLTWipe(second);
+    if (complete && !first.matches(second)) {
       ::close(terminal);
       VLTToolPasswordRead read;
       read.error = "the two passwords differ";
       return read;
     }
   }
-  _VLTWipe(second);
   ::close(terminal);
   return _VLTAccept(first, complete);
 }

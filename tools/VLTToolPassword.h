@@ -1,33 +1,21 @@
 // Where the tool gets the password: typed on the terminal without echo (twice when sealing, so
 // a typing slip cannot lock a picture away), or the first line of standard input for scripts.
+// Both read straight from a descriptor a byte at a time into the secret: no buffer of the C
+// library keeps a copy, and nothing after the password's line is consumed.
 #pragma once
 
-#include <cstdio>
+#include "VLTSecret.h"
+
 #include <optional>
 #include <string>
 
-// A password in memory, wiped when it goes.
-class VLTToolSecret {
- public:
-  explicit VLTToolSecret(std::string text) noexcept : _text(std::move(text)) {}
-  VLTToolSecret(VLTToolSecret&& other) noexcept;
-  VLTToolSecret& operator=(VLTToolSecret&&) = delete;
-  VLTToolSecret(const VLTToolSecret&) = delete;
-  ~VLTToolSecret();
-
-  const char* c_str() const noexcept { return _text.c_str(); }
-
- private:
-  std::string _text;
-};
-
 struct VLTToolPasswordRead {
-  std::optional<VLTToolSecret> password;
+  std::optional<VLTSecret> password;
   std::string error;  // why there is none
 };
 
-// The first line of `stream`, without its line end (LF or CR LF).
-VLTToolPasswordRead VLTToolReadPasswordLine(std::FILE* stream);
+// The first line of `descriptor`, without its line end (LF or CR LF).
+VLTToolPasswordRead VLTToolReadPasswordLine(int descriptor);
 
 // Asks on the controlling terminal with echo off; `confirm` asks a second time and compares.
 VLTToolPasswordRead VLTToolAskPasswordOnTerminal(bool confirm);

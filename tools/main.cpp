@@ -1,4 +1,5 @@
 // vaultshot-tool: seal, unseal and inspect picture files outside any photo library.
+#include "VLTCoreDumps.h"
 #include "VLTPhotoTransaction.h"
 #include "VLTToolInspection.h"
 #include "VLTToolInspectionText.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -82,17 +84,17 @@ int _VLTInspect(const VLTToolOptions& options) {
 }
 
 VLTToolPasswordRead _VLTReadPassword(const VLTToolOptions& options) {
-  if (options.passwordFromStandardInput) return VLTToolReadPasswordLine(stdin);
+  if (options.passwordFromStandardInput) return VLTToolReadPasswordLine(STDIN_FILENO);
   return VLTToolAskPasswordOnTerminal(options.command == VLTToolCommand::Seal);
 }
 
 int _VLTSealOrUnseal(const VLTToolOptions& options) {
-  const auto read = _VLTReadPassword(options);
+  auto read = _VLTReadPassword(options);
   if (!read.password) return _VLTUsageError(read.error);
 
   VLTToolRequest request;
   request.operation = options.command == VLTToolCommand::Seal ? kVLTOperationEncrypt : kVLTOperationDecrypt;
-  request.password = read.password->c_str();
+  request.password = std::move(*read.password);
   request.thumbnail = options.thumbnail;
   request.hint = QString::fromStdString(options.hint.value_or("No hint provided"));
   request.output = options.output;
@@ -117,6 +119,7 @@ int _VLTSealOrUnseal(const VLTToolOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  VLTTurnOffCoreDumps();  // before any password is read
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const auto parsed = VLTToolParseArguments(arguments);
   if (!parsed.options) return _VLTUsageError(parsed.error);

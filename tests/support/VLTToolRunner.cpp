@@ -6,8 +6,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 const fs::path& runtimeFolder() {
   static const fs::path folder = [] {
     const fs::path made = VLTTestRoot() / "runtime";
@@ -17,8 +15,6 @@ const fs::path& runtimeFolder() {
   }();
   return folder;
 }
-
-}  // namespace
 
 const fs::path& toolTemporaryFolder() {
   static const fs::path folder = [] {

@@ -23,6 +23,8 @@ using ToolEnvironment = std::map<std::string, std::string>;
 // The tool's temporary folder: private to this program, so that what it leaves there can be
 // seen, and other test programs looking at the system's temporary folder never see its copies.
 const std::filesystem::path& toolTemporaryFolder();
+// Its runtime folder (XDG_RUNTIME_DIR), private to this program too.
+const std::filesystem::path& runtimeFolder();
 
 // Starts the tool, `input` on its standard input; nothing when it does not start.
 // `workingFolder`, when given, is the tool's current folder.

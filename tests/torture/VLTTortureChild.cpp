@@ -1,6 +1,7 @@
 // One workflow run against the running photo library application, as the application runs it:
 //   vlt_torture_child encrypt|decrypt DEFAULTS_FILE
 // The password comes on standard input. Prints the workflow's status and error text, one line.
+#include "VLTSecretText.h"
 #include "VLTUserDefaults.h"
 #include "VLTWorkspace.h"
 #include "VLTiPhotoCommunicator.h"
@@ -23,9 +24,10 @@ int main(int argc, char** argv) {
   VLTiPhotoCommunicator communicator(VLTWorkspace::sharedWorkspace(), defaults);
   VLTError error;
   const bool encrypt = std::string(argv[1]) == "encrypt";
+  const VLTSecret secret = *VLTSecretFromQString(QString::fromStdString(password));  // as the password sheet makes it
   const std::int32_t status =
-      encrypt ? communicator.doEncryptCurrentSelectionWithPassword(QString::fromStdString(password), QStringLiteral("trial"), &error)
-              : communicator.doDecryptCurrentSelectionWithPassword(QString::fromStdString(password), &error);
+      encrypt ? communicator.doEncryptCurrentSelectionWithPassword(secret, QStringLiteral("trial"), &error)
+              : communicator.doDecryptCurrentSelectionWithPassword(secret, &error);
   std::printf("%d %s\n", status, error.localizedDescription.toUtf8().constData());
   return 0;
 }
