@@ -30,6 +30,7 @@ struct VLTPhotoTransaction::Prepared {
   std::unique_ptr<VLTWorkingFolder> folder;
   fs::path temporary;  // the working copy, inside `folder`
   std::optional<timespec> accessedBefore;
+  std::optional<std::vector<std::uint8_t>> previous;  // a replacement's file as it was, to put back
 };
 
 namespace {
@@ -194,25 +195,44 @@ VLTTransactionOutcome VLTPhotoTransaction::_failureOfUnit(const Prepared& prepar
   return {Problem::unit, result, {}};
 }
 
+// The lock is held until the transaction ends: the file's place is taken while it is still
+// locked.
+VLTTransactionOutcome VLTPhotoTransaction::_lockAndMakeRoom(Prepared& prepared) const {
+  std::error_code error;
+  prepared.lock = VLTFileLock::acquire(prepared.file, error);
+  if (!prepared.lock)
+    return error == std::errc::operation_would_block ? _failed(Problem::inUse, error) : _failed(Problem::unit, error);
+  if (auto refused = VLTCheckReplaceable(prepared.file, prepared.lock->status(), _operation); !refused.ok())
+    return refused;
+  prepared.folder = VLTWorkingFolder::createIn(_workingPlaceFor(prepared.file), error);
+  if (!prepared.folder) return _failed(_problemOfSystemError(error), error);
+  prepared.temporary = prepared.folder->copyNameFor(prepared.file, "copy");
+  return {};
+}
+
 VLTTransactionOutcome VLTPhotoTransaction::prepare(const fs::path& file, std::optional<timespec> accessedBefore) {
   auto prepared = std::make_unique<Prepared>();
   prepared->file = file;
   prepared->accessedBefore = accessedBefore;
-  std::error_code error;
-  // Held until the transaction ends: the file's place is taken while it is still locked.
-  prepared->lock = VLTFileLock::acquire(file, error);
-  if (!prepared->lock)
-    return error == std::errc::operation_would_block ? _failed(Problem::inUse, error) : _failed(Problem::unit, error);
-  if (auto refused = VLTCheckReplaceable(file, prepared->lock->status(), _operation); !refused.ok()) return refused;
-  prepared->folder = VLTWorkingFolder::createIn(_workingPlaceFor(file), error);
-  if (!prepared->folder) return _failed(_problemOfSystemError(error), error);
-  prepared->temporary = prepared->folder->copyNameFor(file, "copy");
-
+  if (auto refused = _lockAndMakeRoom(*prepared); !refused.ok()) return refused;
   const VLTResult result = _runUnit(file, prepared->temporary, _operation);
   if (result != kVLTResultOK) return _failureOfUnit(*prepared, result);
   // The unit has flushed the copy to disk before reporting success, so it may take the file's
   // place once verified.
   if (_operation == kVLTOperationEncrypt && !_verify(*prepared)) return _failed(Problem::verification);
+  _prepared.push_back(std::move(prepared));
+  return {};
+}
+
+VLTTransactionOutcome VLTPhotoTransaction::prepareReplacement(const fs::path& file, std::span<const std::uint8_t> bytes) {
+  auto prepared = std::make_unique<Prepared>();
+  prepared->file = file;
+  if (auto refused = _lockAndMakeRoom(*prepared); !refused.ok()) return refused;
+  // Kept in memory, never on a disk: what a failed commit puts back.
+  if (_operation == kVLTOperationEncrypt && !(prepared->previous = VLTReadFileContents(file)))
+    return _failed(Problem::unit);
+  if (const auto error = VLTWriteNewFile(prepared->temporary, bytes))
+    return _failed(_problemOfSystemError(error), error);
   _prepared.push_back(std::move(prepared));
   return {};
 }
@@ -243,10 +263,21 @@ VLTTransactionOutcome VLTPhotoTransaction::_commitSealed() {
   for (std::size_t done = 0; done < _prepared.size(); ++done) {
     const auto error = _replace(_prepared[done]->temporary, _prepared[done]->file);
     if (!error) continue;
-    for (std::size_t back = done; back-- > 0;) _putBackByUnsealing(*_prepared[back]);
+    for (std::size_t back = done; back-- > 0;) _putBack(*_prepared[back]);
     return _failed(_problemOfSystemError(error), error);
   }
   return {};
+}
+
+void VLTPhotoTransaction::_putBack(const Prepared& prepared) const {
+  if (!prepared.previous) return _putBackByUnsealing(prepared);
+  const fs::path restored = prepared.folder->copyNameFor(prepared.file, "restore");
+  const bool putBack = !VLTWriteNewFile(restored, *prepared.previous) &&
+                       !VLTCopyFileAttributes(prepared.file, restored).error && !_replace(restored, prepared.file);
+  if (!putBack) {
+    VLTLog(0, "[VLT] cannot put back the file %s", prepared.file.c_str());
+    _removeQuietly(restored);
+  }
 }
 
 void VLTPhotoTransaction::_putBackByUnsealing(const Prepared& prepared) const {

@@ -39,6 +39,9 @@ class VLTPhotoTransaction {
   VLTTransactionOutcome prepare(const std::filesystem::path& file,
                                 std::optional<timespec> accessedBefore = std::nullopt);
 
+  // Locks `file` (a thumbnail, say) and prepares `bytes` to take its place with the others.
+  VLTTransactionOutcome prepareReplacement(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
   // Puts every prepared copy in its file's place; on failure every file is as it was.
   VLTTransactionOutcome commit();
 
@@ -66,6 +69,8 @@ class VLTPhotoTransaction {
   VLTTransactionOutcome _giveCopiesTheFilesAttributes();
   VLTTransactionOutcome _commitSealed();
   VLTTransactionOutcome _commitRestored();
+  VLTTransactionOutcome _lockAndMakeRoom(Prepared& prepared) const;
+  void _putBack(const Prepared& prepared) const;
   void _putBackByUnsealing(const Prepared& prepared) const;
 
   VLTOperation _operation;

@@ -26,6 +26,9 @@ enum class VLTWorkflowErrorKind {
   fileWriteProtected,
   notEnoughSpace,
   fileChanged,
+  thumbnailFailed,
+  scriptMissing,
+  keywordNotUpdated,
   severalPhotosFailed,
 };
 

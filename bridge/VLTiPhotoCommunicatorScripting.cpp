@@ -35,7 +35,8 @@ std::int32_t VLTiPhotoCommunicator::_iPhotoUpdateKeywordForOperation(VLTOperatio
   else if (operation == kVLTOperationDecrypt) resource = QStringLiteral("RemoveVLTKW");
   else return 0;
   const QString path = VLTPathForResource(resource, kScriptType);
-  if (path.isEmpty()) return 0;
+  // A keyword left as it was is no success: the photo would not be what its keyword says.
+  if (path.isEmpty()) return kVLTStatusScriptFailed;
   const auto result = _application->runScriptFile(path);
   if (!result.succeeded) {
     VLTLog(1, "Script err encrypting %s", _VLTErrorInfo(result).constData());

@@ -63,23 +63,34 @@ bool _VLTIsUsableThumbnail(const fs::path& thumbnail) {
   return fs::is_regular_file(thumbnail) && name != "working" && name != "gray.jpg";
 }
 
+std::optional<VLTData> _VLTSealed(const fs::path& thumbnail, const char* password, const QString& hint,
+                                  ThumbnailScratch& scratch) {
+  // Read in place, never copied: a clear copy beside the thumbnail could outlive a crash.
+  const auto size = _VLTPixelSize(thumbnail);
+  if (!size) return std::nullopt;
+  const auto plain = VLTReadFileContents(thumbnail);
+  if (!plain) return std::nullopt;
+  // Sealing a sealed thumbnail would hide its cover, not the picture: decrypting would give the
+  // cover back and the picture would stay sealed inside it.
+  if (VLTPayloadHasMagic(VLTJoinThumbnailSegments(*plain))) return std::nullopt;
+  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(*plain, password, 1);
+  if (!payload) return std::nullopt;
+  if (!_VLTWriteCover(scratch.gray, size->first, size->second, hint)) return std::nullopt;
+  const auto cover = VLTReadFileContents(scratch.gray);
+  if (!cover) return std::nullopt;
+  return VLTInsertThumbnailSegments(*cover, *payload);
+}
+
+std::optional<VLTData> _VLTOpened(const fs::path& thumbnail, const char* password) {
+  const auto sealed = VLTReadFileContents(thumbnail);
+  if (!sealed) return std::nullopt;
+  return VLTCreateVisibleFromCompressedAndEncryptedCF(VLTJoinThumbnailSegments(*sealed), password);
+}
+
 VLTResult _VLTEncrypt(const fs::path& thumbnail, const char* password, const QString& hint) {
   if (!_VLTIsUsableThumbnail(thumbnail)) return kVLTResultGenericError;
   ThumbnailScratch scratch(thumbnail);
-  // Read in place, never copied: a clear copy beside the thumbnail could outlive a crash.
-  const auto size = _VLTPixelSize(thumbnail);
-  if (!size) return kVLTResultGenericError;
-  const auto plain = VLTReadFileContents(thumbnail);
-  if (!plain) return kVLTResultGenericError;
-  // Sealing a sealed thumbnail would hide its cover, not the picture: decrypting would give the
-  // cover back and the picture would stay sealed inside it.
-  if (VLTPayloadHasMagic(VLTJoinThumbnailSegments(*plain))) return kVLTResultGenericError;
-  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(*plain, password, 1);
-  if (!payload) return kVLTResultGenericError;
-  if (!_VLTWriteCover(scratch.gray, size->first, size->second, hint)) return kVLTResultGenericError;
-  const auto cover = VLTReadFileContents(scratch.gray);
-  if (!cover) return kVLTResultGenericError;
-  const auto sealed = VLTInsertThumbnailSegments(*cover, *payload);
+  const auto sealed = _VLTSealed(thumbnail, password, hint, scratch);
   if (!sealed) return kVLTResultGenericError;
   // "gray.jpg" takes the sealed bytes and is renamed over the thumbnail.
   return VLTReplaceFileContents(thumbnail, *sealed, scratch.gray) ? kVLTResultGenericError : kVLTResultOK;
@@ -88,11 +99,7 @@ VLTResult _VLTEncrypt(const fs::path& thumbnail, const char* password, const QSt
 VLTResult _VLTDecrypt(const fs::path& thumbnail, const char* password) {
   if (!_VLTIsUsableThumbnail(thumbnail)) return kVLTResultGenericError;
   ThumbnailScratch scratch(thumbnail);
-  if (VLTCopyFile(thumbnail, scratch.working)) return kVLTResultOK;
-  const auto sealed = VLTReadFileContents(scratch.working);
-  if (!sealed) return kVLTResultOK;
-  const auto plain =
-      VLTCreateVisibleFromCompressedAndEncryptedCF(VLTJoinThumbnailSegments(*sealed), password);
+  const auto plain = _VLTOpened(thumbnail, password);
   // A wrong password, or no sealed segments: the thumbnail stays as it is.
   if (plain) VLTReplaceFileContents(thumbnail, *plain, scratch.working);
   return kVLTResultOK;
@@ -115,5 +122,35 @@ VLTResult VLTDecryptThumbnail(const fs::path& thumbnail, const char* password) n
     return _VLTDecrypt(thumbnail, password);
   } catch (...) {
     return kVLTResultGenericError;
+  }
+}
+
+std::optional<bool> VLTThumbnailIsSealed(const fs::path& thumbnail) noexcept {
+  try {
+    const auto bytes = VLTReadFileContents(thumbnail);
+    if (!bytes) return std::nullopt;
+    return VLTPayloadHasMagic(VLTJoinThumbnailSegments(*bytes));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<VLTData> VLTCreateSealedThumbnail(const fs::path& thumbnail, const char* password,
+                                                const QString& hint) noexcept {
+  if (!password || !*password) return std::nullopt;
+  try {
+    if (!_VLTIsUsableThumbnail(thumbnail)) return std::nullopt;
+    ThumbnailScratch scratch(thumbnail);
+    return _VLTSealed(thumbnail, password, hint, scratch);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<VLTData> VLTCreateOpenedThumbnail(const fs::path& thumbnail, const char* password) noexcept {
+  try {
+    return _VLTOpened(thumbnail, password);
+  } catch (...) {
+    return std::nullopt;
   }
 }

@@ -242,6 +242,22 @@ std::error_code VLTReplaceFileContents(const std::filesystem::path& target,
   return error;
 }
 
+std::error_code VLTWriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) noexcept {
+  FileDescriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.valid()) return _VLTLastError();
+  std::error_code error;
+  for (std::size_t done = 0; done < bytes.size() && !error;) {
+    const ssize_t put = ::write(out.get(), bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) error = _VLTLastError();
+    else done += static_cast<std::size_t>(put);
+  }
+  if (!error && ::fsync(out.get()) != 0) error = _VLTLastError();
+  if (!error) error = out.close();
+  if (error) ::unlink(path.c_str());
+  return error;
+}
+
 std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) return _VLTLastError();

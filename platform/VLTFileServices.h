@@ -51,5 +51,9 @@ std::error_code VLTReplaceFileContents(const std::filesystem::path& target,
                                        std::span<const std::uint8_t> bytes,
                                        const std::filesystem::path& scratch) noexcept;
 
+// Makes the new file `path` (never an existing one, never through a link) readable by the user
+// alone, with `bytes`, flushed to the disk. On failure nothing is left at `path`.
+std::error_code VLTWriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) noexcept;
+
 // Flushes the file's (or folder's) contents and metadata to the disk.
 std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept;

@@ -1,11 +1,29 @@
 #include "VLTScriptingBridge.h"
 
 #include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
+
+Q_DECLARE_METATYPE(VLTScriptingObject)
+
+// A scripting object travels as (class, id), the "(si)" of the selection's "a(si)".
+QDBusArgument& operator<<(QDBusArgument& argument, const VLTScriptingObject& object) {
+  argument.beginStructure();
+  argument << object.scriptingClass << object.identifier;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, VLTScriptingObject& object) {
+  argument.beginStructure();
+  argument >> object.scriptingClass >> object.identifier;
+  argument.endStructure();
+  return argument;
+}
 
 namespace {
 
@@ -80,6 +98,15 @@ std::optional<QVariant> VLTSBApplication::propertyOf(const VLTScriptingObject& o
 
 bool VLTSBApplication::select(int photoIdentifier) const {
   return _VLTCall(_service, QStringLiteral("Select"), {photoIdentifier}).has_value();
+}
+
+bool VLTSBApplication::setSelection(const QList<VLTScriptingObject>& objects) const {
+  static const QMetaType element = qDBusRegisterMetaType<VLTScriptingObject>();
+  QDBusArgument argument;
+  argument.beginArray(element);
+  for (const VLTScriptingObject& object : objects) argument << object;
+  argument.endArray();
+  return _VLTCall(_service, QStringLiteral("SetSelection"), {QVariant::fromValue(argument)}).has_value();
 }
 
 VLTScriptResult VLTSBApplication::runScript(const QString& text) const {

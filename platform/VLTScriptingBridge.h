@@ -46,6 +46,9 @@ class VLTSBApplication {
   std::optional<QVariant> propertyOf(const VLTScriptingObject& object, const QString& nameOrCode) const;
   // Makes the photo the whole selection.
   bool select(int photoIdentifier) const;
+  // Makes these objects the selection, as a user's clicks would (to put back what the user
+  // had selected).
+  bool setSelection(const QList<VLTScriptingObject>& objects) const;
 
   // Runs a script text ("tell application ... to ...") in the application.
   VLTScriptResult runScript(const QString& text) const;

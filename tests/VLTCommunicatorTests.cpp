@@ -231,7 +231,8 @@ TEST_F(VLTCommunicatorTest, TriggerUpdateSetsTheRelaunchFlagEvenWithoutItsScript
   VLTSetResourceFolder(q(_dir / "no-resources"));
   EXPECT_EQ(communicator->_iPhotoTriggerUpdate(), 0);
   EXPECT_TRUE(communicator->needsRelaunchForUpdate());
-  EXPECT_EQ(communicator->_iPhotoUpdateKeywordForOperation(kVLTOperationEncrypt), 0) << "no script: nothing run";
+  EXPECT_EQ(communicator->_iPhotoUpdateKeywordForOperation(kVLTOperationEncrypt), kVLTStatusScriptFailed)
+      << "a keyword left as it was is no success";
   EXPECT_EQ(communicator->numberOfEncryptedPicturesInMultiSelection(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The workflows when the world misbehaves without a crash: a full disk, files that cannot be
 // replaced, files that change under a run, and a library application that dies in the middle.
 // Each affected photo stays as it was and is reported; the others are processed.
+#include "VLTMainBundle.h"
 #include "VLTPhotoTransaction.h"
 #include "VLTWorkflowFixture.h"
 
@@ -48,11 +49,13 @@ class VLTWorkflowFaultTest : public VLTWorkflowTest {
                      });
   }
 
-  QString nameOf(int id) { return app().propertyOf({kVLTScriptingClassPhoto, id}, QStringLiteral("name"))->toString(); }
-
+  // The photo is the only one listed, with its reason.
   void expectReportedAlone(int id) {
-    EXPECT_EQ(_error.localizedRecoverySuggestion,
-              QStringLiteral("Please try to process once at a time one of following photo: ") + nameOf(id) + QStringLiteral("."));
+    const QString text = _error.localizedRecoverySuggestion;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Please try to process once at a time one of following photo: ") +
+                                nameOf(id) + QStringLiteral(" (")) &&
+                text.endsWith(QStringLiteral(").")) && text.count(QLatin1Char('(')) == 1)
+        << text.toStdString();
   }
 
   static bool sealed(const fs::path& file) { return contains(VLTReadFileBytes(file), "XTLV"); }
@@ -233,6 +236,90 @@ TEST_F(VLTWorkflowFaultTest, APhotoWithOtherHardLinksOrInUseIsLeftAndToldWhy) {
   EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
 }
 
+// A fault at each step of a photo: afterwards every photo is either hidden, tagged and not
+// reported, or exactly as it was, untagged and reported with the reason.
+TEST_F(VLTWorkflowFaultTest, AFaultAtEachStepLeavesEveryPhotoWhollyHiddenOrWhollyUntouched) {
+  const int harbour = photoNamed(QStringLiteral("Harbour"));
+  const int sunset = photoNamed(QStringLiteral("Sunset"));
+  const int portrait = photoNamed(QStringLiteral("Portrait"));
+  const QList<int> photos{harbour, sunset, portrait};
+  std::map<int, std::map<fs::path, Bytes>> pristine;
+  for (int id : photos) pristine[id] = filesOf(id).snapshot();
+  const fs::path thumbnailFolder = filesOf(harbour).thumbnail.parent_path();
+  std::unique_ptr<ImmutableFlag> locked;
+
+  struct Case {
+    const char* step;
+    std::function<void()> arrange;
+    QList<int> hidden;  // of Harbour and Sunset, selected; Portrait is never selected
+    QString told;       // the message, or the reason given for Harbour
+  };
+  const Case cases[] = {
+      {"the codec refuses",
+       [&] {
+         const VLTSecret other = VLTTestSecret("another password");
+         VLTPhotoTransaction sealing(kVLTOperationEncrypt, other);
+         ASSERT_TRUE(sealing.prepare(filesOf(harbour).original).ok());
+         ASSERT_TRUE(sealing.commit().ok());
+       },
+       {sunset}, QStringLiteral("Unexpected encrypted state")},
+      {"the thumbnail fails",
+       [&] { VLTWriteFileBytes(filesOf(harbour).thumbnail, Bytes{'n', 'o', 'n', 'e'}); },
+       {sunset}, QStringLiteral("The photo's thumbnail could not be processed.")},
+      {"the thumbnails cannot be replaced", [&] { locked = std::make_unique<ImmutableFlag>(thumbnailFolder); }, {},
+       QStringLiteral("The photo's thumbnail could not be processed.")},
+      {"the exchange fails", [&] { locked = std::make_unique<ImmutableFlag>(filesOf(harbour).original); },
+       {sunset}, QStringLiteral("The photo file can not be written.")},
+      {"the keyword script is missing", [&] { VLTSetResourceFolder(q(_dir / "no-resources")); }, {},
+       QStringLiteral("Vaultshot is not installed completely.")},
+      {"the selection changes during the run", [&] { onPhoto(1, [&] { selectPhotos({portrait}); }); },
+       {harbour, sunset}, {}},
+  };
+  for (const Case& check : cases) {
+    SCOPED_TRACE(check.step);
+    check.arrange();
+    if (locked && !locked->active()) continue;  // a file system without the flag
+    std::map<int, std::map<fs::path, Bytes>> before;
+    for (int id : photos) before[id] = filesOf(id).snapshot();
+    selectPhotos({harbour, sunset});
+    const std::int32_t status = encrypt();
+    QObject::disconnect(_communicator.get(), &VLTiPhotoCommunicator::workflowProgress, nullptr, nullptr);
+    locked.reset();
+    VLTSetResourceFolder({});
+
+    for (int id : photos) {
+      SCOPED_TRACE(nameOf(id).toStdString());
+      const bool hidden = check.hidden.contains(id);
+      EXPECT_EQ(hasKeyword(id), hidden);
+      if (hidden) EXPECT_TRUE(sealed(filesOf(id).original) && contains(VLTReadFileBytes(filesOf(id).thumbnail), "VLTX"));
+      else EXPECT_EQ(filesOf(id).snapshot(), before[id]);
+    }
+    if (check.hidden.size() == 2) {
+      EXPECT_EQ(status, 0);
+    } else if (check.hidden.isEmpty()) {
+      EXPECT_NE(status, 0);
+      EXPECT_TRUE(_error.localizedDescription == check.told || _error.localizedRecoverySuggestion.contains(check.told))
+          << _error.localizedDescription.toStdString() << " / " << _error.localizedRecoverySuggestion.toStdString() << ".";
+    } else {
+      EXPECT_EQ(status, 2349);
+      EXPECT_EQ(_error.localizedRecoverySuggestion,
+                QStringLiteral("Please try to process once at a time one of following photo: ") + nameOf(harbour) +
+                    QStringLiteral(" (") + check.told + QStringLiteral(")."));
+    }
+    // Back to the clear library for the next step.
+    QList<int> tagged;
+    for (int id : photos)
+      if (hasKeyword(id)) tagged.append(id);
+    if (!tagged.isEmpty()) {
+      selectPhotos(tagged);
+      ASSERT_EQ(decrypt(), 0) << _error.localizedRecoverySuggestion.toStdString();
+    }
+    for (int id : photos)
+      for (const auto& [file, bytes] : pristine[id]) VLTWriteFileBytes(file, bytes);
+  }
+  EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
+}
+
 // A camera raw photo is a kind of TIFF whose codec hides nothing: it is refused untouched,
 // never reported hidden.
 TEST_F(VLTWorkflowFaultTest, ACameraRawPhotoIsRefusedUntouched) {
@@ -287,7 +374,7 @@ TEST_F(VLTWorkflowFaultTest, TheLibraryDyingMidRunLeavesTheRestAsItWas) {
 }
 
 // A run stopped after a photo's original took its new state (a crash) leaves the edited
-// version and the thumbnails behind; the next run finishes them and still reports the photo.
+// version and the thumbnails behind; the next run with the same password finishes them.
 TEST_F(VLTWorkflowFaultTest, TheNextRunFinishesAPhotoAnInterruptedRunLeftHalfDone) {
   const VLTSecret password = VLTTestSecret(kPassword);
   for (const char* name : {"Sunset", "Meadow"}) {  // with an edited version; a TIFF
@@ -303,18 +390,18 @@ TEST_F(VLTWorkflowFaultTest, TheNextRunFinishesAPhotoAnInterruptedRunLeftHalfDon
     };
 
     originalOnly(kVLTOperationEncrypt);
-    EXPECT_EQ(encrypt(), 2349);
-    EXPECT_EQ(_error.localizedDescription, QStringLiteral("Unexpected encrypted state"));
+    EXPECT_EQ(encrypt(), 0);
     EXPECT_TRUE(sealed(files.image));
     EXPECT_TRUE(contains(VLTReadFileBytes(files.thumbnail), "VLTX"));
-    _communicator->_iPhotoUpdateKeywordForOperation(kVLTOperationEncrypt);  // as the user would
+    EXPECT_TRUE(hasKeyword(id));
     ASSERT_EQ(decrypt(), 0);
     EXPECT_EQ(files.snapshot(), clear) << "sealed once, with this password";
 
     ASSERT_EQ(encrypt(), 0);
     originalOnly(kVLTOperationDecrypt);
-    EXPECT_NE(decrypt(), 0) << "a clear original is reported";
+    EXPECT_EQ(decrypt(), 0);
     EXPECT_EQ(files.snapshot(), clear);
+    EXPECT_FALSE(hasKeyword(id));
     EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
   }
 }

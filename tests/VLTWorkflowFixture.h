@@ -116,6 +116,8 @@ class VLTWorkflowTest : public testing::Test {
     return files;
   }
 
+  QString nameOf(int id) { return app().propertyOf({kVLTScriptingClassPhoto, id}, QStringLiteral("name"))->toString(); }
+
   bool hasKeyword(int id) {
     return app().propertyOf({kVLTScriptingClassPhoto, id}, QStringLiteral("keywords"))->toStringList().contains(kVLTMarkerKeyword);
   }

@@ -71,8 +71,8 @@ TEST_F(VLTWorkflowTest, SealingTwiceKeepsTheFirstClearBackup) {
   ASSERT_EQ(encrypt(), 0);
   const auto sealed = files.snapshot();
 
-  EXPECT_EQ(encrypt(), 2349);
-  EXPECT_EQ(_error.localizedDescription, QStringLiteral("Unexpected encrypted state"));
+  EXPECT_EQ(encrypt(), 2348);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("This photo is already encrypted."));
   EXPECT_EQ(files.snapshot(), sealed) << "nothing sealed twice";
   EXPECT_EQ(VLTReadFileBytes(backupOf(files.original)), clear) << "the clear backup is never replaced";
   ASSERT_EQ(decrypt(), 0);
@@ -99,7 +99,8 @@ TEST_F(VLTWorkflowTest, WrongPasswordAloneAndAsTheSecondOfThree) {
   EXPECT_EQ(decrypt(), 2349);
   EXPECT_EQ(_error.localizedRecoverySuggestion,
             QStringLiteral("Please try to process once at a time one of following photo: ") +
-                app().propertyOf({kVLTScriptingClassPhoto, harbour}, QStringLiteral("name"))->toString() + QStringLiteral("."));
+                app().propertyOf({kVLTScriptingClassPhoto, harbour}, QStringLiteral("name"))->toString() +
+                QStringLiteral(" (Invalid password!)."));
   EXPECT_FALSE(hasKeyword(sunset));
   EXPECT_FALSE(hasKeyword(meadow));
   EXPECT_TRUE(hasKeyword(harbour));
@@ -141,23 +142,25 @@ TEST_F(VLTWorkflowTest, AnEditedVersionThatCannotBeSealedLeavesTheWholePhotoAlon
   EXPECT_EQ(leftoverTemporaries(_dir.path()), 0);
 }
 
-TEST_F(VLTWorkflowTest, AnEditedVersionThatCannotBeRestoredLeavesTheWholePhotoSealed) {
+// An edited version that lost its payload cannot be restored; that must not keep the original
+// sealed for good. The original and thumbnails come back, and the photo is still reported.
+TEST_F(VLTWorkflowTest, AnEditedVersionThatCannotBeRestoredStillLetsTheOriginalBack) {
   const int sunset = photoNamed(QStringLiteral("Sunset"));
   const PhotoFiles files = filesOf(sunset);
+  const auto clear = files.snapshot();
   selectPhotos({sunset});
   ASSERT_EQ(encrypt(), 0);
-  // The edited version loses its payload: it cannot be restored, so neither file may be.
   Bytes edited = VLTReadFileBytes(files.image);
   const std::string magic = "XTLV";
   std::fill(std::search(edited.begin(), edited.end(), magic.begin(), magic.end()), edited.end() - 2, 0);
   VLTWriteFileBytes(files.image, edited);
-  const auto before = files.snapshot();
-  const auto history = VLTLogManager::sharedLogger().logs().size();
 
-  EXPECT_NE(decrypt(), 0);
-  EXPECT_EQ(files.snapshot(), before) << "original, edited version and thumbnails as they were";
-  EXPECT_TRUE(hasKeyword(sunset));
-  EXPECT_EQ(VLTLogManager::sharedLogger().logs().size(), history);
+  EXPECT_EQ(decrypt(), 2349);
+  EXPECT_EQ(_error.localizedDescription, QStringLiteral("Unexpected encrypted state"));
+  EXPECT_EQ(VLTReadFileBytes(files.original), clear.at(files.original));
+  EXPECT_EQ(VLTReadFileBytes(files.thumbnail), clear.at(files.thumbnail));
+  EXPECT_EQ(VLTReadFileBytes(files.image), edited) << "left as it was";
+  EXPECT_FALSE(hasKeyword(sunset)) << "the original is clear again";
 }
 
 TEST_F(VLTWorkflowTest, FaceThumbnailsStopAtTheFirstGapAndFailuresAreListedOnce) {
@@ -254,39 +257,46 @@ TEST_F(VLTWorkflowTest, AnEmptyAlbumProcessesNothingAndSucceeds) {
   EXPECT_TRUE(VLTLogManager::sharedLogger().logs().isEmpty());
 }
 
-// The keyword alone does not stop sealing: a tagged photo whose file is clear is hidden all the
-// same, and the run says it was already encrypted without asking the library to update.
-TEST_F(VLTWorkflowTest, AClearPhotoCarryingTheKeywordIsSealedAndReportedAlreadyEncrypted) {
+// The keyword alone does not stop sealing: a tagged photo whose file is clear is hidden, which
+// makes the keyword true; it is no failure.
+TEST_F(VLTWorkflowTest, AClearPhotoCarryingTheKeywordIsSealed) {
   const int harbour = photoNamed(QStringLiteral("Harbour"));
   const PhotoFiles files = filesOf(harbour);
   const auto before = files.snapshot();
   selectPhotos({harbour});
   tagSelection();
 
-  EXPECT_EQ(encrypt(), 2348);
-  EXPECT_EQ(_error.localizedDescription, QStringLiteral("This photo is already encrypted."));
+  EXPECT_EQ(encrypt(), 0);
   EXPECT_TRUE(contains(VLTReadFileBytes(files.original), "XTLV"));
   EXPECT_TRUE(contains(VLTReadFileBytes(files.thumbnail), "VLTX"));
   EXPECT_EQ(VLTLogManager::sharedLogger().logs().size(), 1);
-  EXPECT_FALSE(_communicator->needsRelaunchForUpdate());
+  EXPECT_TRUE(hasKeyword(harbour));
 
   ASSERT_EQ(decrypt(), 0);
   EXPECT_EQ(files.snapshot(), before);
 }
 
-TEST_F(VLTWorkflowTest, SeveralPhotosRecordedOnlyAsAlreadyEncryptedAreSealedButNotReselected) {
+// A mixed selection: the photo sealed before is reported with its reason, the clear one is
+// sealed and tagged, and the user's selection is as they left it.
+TEST_F(VLTWorkflowTest, AMixedSelectionTagsWhatItSealsAndSaysWhyNotTheRest) {
   const int harbour = photoNamed(QStringLiteral("Harbour"));
   const int meadow = photoNamed(QStringLiteral("Meadow"));
+  selectPhotos({harbour});
+  ASSERT_EQ(encrypt(), 0);
+  const auto harbourSealed = filesOf(harbour).snapshot();
   selectPhotos({harbour, meadow});
-  tagSelection();
 
   EXPECT_EQ(encrypt(), 2349);
-  EXPECT_EQ(_error.localizedDescription, QStringLiteral("Some errors have occured and some image could not be processed"));
-  for (int id : {harbour, meadow}) EXPECT_TRUE(contains(VLTReadFileBytes(filesOf(id).original), "XTLV"));
+  EXPECT_EQ(_error.localizedRecoverySuggestion,
+            QStringLiteral("Please try to process once at a time one of following photo: ") + nameOf(harbour) +
+                QStringLiteral(" (This photo is already encrypted.)."));
+  EXPECT_EQ(filesOf(harbour).snapshot(), harbourSealed);
+  EXPECT_TRUE(contains(VLTReadFileBytes(filesOf(meadow).original), "XTLV"));
+  EXPECT_TRUE(hasKeyword(harbour));
+  EXPECT_TRUE(hasKeyword(meadow));
   const auto selection = app().selection();
   ASSERT_TRUE(selection);
-  EXPECT_EQ(selection->size(), 2) << "no photo re-selected for tagging";
-  EXPECT_FALSE(_communicator->needsRelaunchForUpdate());
+  EXPECT_EQ(*selection, (QList<VLTScriptingObject>{{kVLTScriptingClassPhoto, harbour}, {kVLTScriptingClassPhoto, meadow}}));
 }
 
 TEST_F(VLTWorkflowTest, TwoFailingPhotosSharingANameAreListedOnce) {
@@ -309,7 +319,8 @@ TEST_F(VLTWorkflowTest, TwoFailingPhotosSharingANameAreListedOnce) {
 
   EXPECT_EQ(encrypt(), 2349);
   EXPECT_EQ(_error.localizedRecoverySuggestion,
-            QStringLiteral("Please try to process once at a time one of following photo: Twin."));
+            QStringLiteral("Please try to process once at a time one of following photo: Twin (Unsupported photo type)."))
+      << _error.localizedRecoverySuggestion.toStdString();
 }
 
 // A sealed copy that does not give back the photo (a disk returning other bytes than it was
