@@ -4,6 +4,7 @@
 #include "VLTDialogModalPresenter.h"
 #include "VLTLogManager.h"
 #include "VLTMessageBoxAlertPresenter.h"
+#include "VLTPhotoTransaction.h"
 #include "VLTUserDefaults.h"
 #include "VLTiPhotoCommunicator.h"
 #include "VaultshotServiceAppDelegate.h"
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv) {
   VLTTurnOffCoreDumps();  // before any password is typed
+  // Working folders a killed run left in the temporary folder (those in a library go when its
+  // photos are next processed).
+  VLTPhotoTransaction::removeLeftoversFor({});
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vaultshot"));
   QApplication::setApplicationVersion(QStringLiteral("1.0"));
