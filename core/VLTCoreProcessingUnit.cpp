@@ -57,14 +57,39 @@ VLTResult _VLTRunCodecPath(VLTProcessingUnit& unit, const VLTCodecRoute& route) 
   return result;
 }
 
+// Whether the written file reads back as exactly the images written: a format that cannot
+// carry those pixels (an alpha channel dropped, a lossy writer) would lose the photo.
+bool _VLTReadsBackAsWritten(const std::filesystem::path& written, const std::vector<VLTImageRef>& images) {
+  const auto source = VLTImageSource::createWithPath(written);
+  const auto decoded = source ? VLTDecodeAllImages(*source) : std::nullopt;
+  if (!decoded || decoded->images.size() != images.size()) return false;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const VLTImage& back = *decoded->images[i];
+    const VLTImage& sent = *images[i];
+    if (back.pixels != sent.pixels || back.geometry.width != sent.geometry.width ||
+        back.geometry.height != sent.geometry.height || back.geometry.colorModel != sent.geometry.colorModel)
+      return false;
+  }
+  return true;
+}
+
 VLTResult _VLTRunBitmapPath(VLTProcessingUnit& unit) {
   const VLTDecodedImageList* images = _VLTSourceImages(unit);
   if (!images) return kVLTResultGenericError;
   const VLTResult result = VLTBitmapPathProcessImages(images->images, unit.operation,
                                                       unit.password->c_str(), unit.processedImages);
   if (result != kVLTResultOK) return result;
-  return VLTWriteProcessedImages(VLTAccessPointGetNativePoint(unit.destination).destination,
-                                 unit.processedImages, &images->properties);
+  const auto& destination = VLTAccessPointGetURL(unit.destination);
+  if (const VLTResult written = VLTWriteProcessedImages(VLTAccessPointGetNativePoint(unit.destination).destination,
+                                                        unit.processedImages, &images->properties))
+    return written;
+  // Sealed pixels that do not come back exactly could never be unsealed: no success.
+  if (!_VLTReadsBackAsWritten(destination, unit.processedImages)) {
+    std::error_code ignored;
+    std::filesystem::remove(destination, ignored);
+    return kVLTResultUnsupportedType;
+  }
+  return kVLTResultOK;
 }
 
 VLTResult _VLTRunInject(VLTProcessingUnit& unit) {

@@ -20,6 +20,8 @@
 #include "VLTTiffFixtures.h"
 #include "VLTUniformType.h"
 
+#include <QColor>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -303,6 +305,29 @@ TEST_F(VLTProcessingUnitTest, BitmapPathSealsPixelsInAnImageOfTheSameGeometry) {
     EXPECT_EQ(_runOnce(source, none, kVLTOperationDecrypt), kVLTResultUnexpectedEncryptedState);
     EXPECT_EQ(_runOnce(sealed, none, kVLTOperationDecrypt, "not it"), kVLTResultWrongPassword);
     EXPECT_FALSE(fs::exists(none));
+  }
+}
+
+// Formats that cannot carry sealed pixels exactly (a lossy writer, an alpha channel dropped):
+// a photo sealed into one could never be given back, so the unit refuses it and writes
+// nothing. What it does seal must come back exactly.
+TEST_F(VLTProcessingUnitTest, BitmapPathRefusesWhatItCouldNotGiveBack) {
+  QImage picture(40, 30, QImage::Format_RGBA8888);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(x * 6, y * 8, 90, 128 + x));
+  for (const char* name : {"photo.webp", "alpha.bmp"}) {
+    SCOPED_TRACE(name);
+    const fs::path source = folder / name;
+    ASSERT_TRUE(picture.save(QString::fromStdString(source.string())));
+    const fs::path sealed = folder / (std::string("sealed-") + name);
+    const VLTResult result = _runOnce(source, sealed, kVLTOperationEncrypt);
+    if (result != kVLTResultOK) {
+      EXPECT_FALSE(fs::exists(sealed));
+      continue;
+    }
+    const fs::path restored = folder / (std::string("restored-") + name);
+    ASSERT_EQ(_runOnce(sealed, restored, kVLTOperationDecrypt), kVLTResultOK);
+    EXPECT_EQ(_decodeAll(restored)[0].pixels, _decodeAll(source)[0].pixels);
   }
 }
 
