@@ -1,5 +1,7 @@
 #include "VLTFileServices.h"
 
+#include "VLTFileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,27 +15,6 @@
 namespace {
 
 std::error_code _VLTLastError() noexcept { return {errno, std::generic_category()}; }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int descriptor) noexcept : _descriptor(descriptor) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (_descriptor >= 0) ::close(_descriptor);
-  }
-  int get() const noexcept { return _descriptor; }
-  bool valid() const noexcept { return _descriptor >= 0; }
-  // Closes now, so a failing close (a delayed write error) is seen.
-  std::error_code close() noexcept {
-    const int descriptor = _descriptor;
-    _descriptor = -1;
-    return ::close(descriptor) == 0 ? std::error_code{} : _VLTLastError();
-  }
-
- private:
-  int _descriptor = -1;
-};
 
 // A file made under a fresh name beside its target; removed again unless kept. The name
 // carries the start of the target's name only, so that a target with the longest name the
@@ -167,7 +148,7 @@ std::error_code VLTCopyFile(const std::filesystem::path& source,
   try {
     // Non-blocking, so a FIFO is refused below instead of waiting for a writer; reads of a
     // regular file are not affected.
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    VLTFileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid()) return _VLTLastError();
     struct stat status {};
     if (::fstat(in.get(), &status) != 0) return _VLTLastError();
@@ -201,7 +182,7 @@ std::error_code VLTExchangeFiles(const std::filesystem::path& first,
 
 std::optional<std::vector<std::uint8_t>> VLTReadFileContents(const std::filesystem::path& path) noexcept {
   try {
-    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    VLTFileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (!in.valid() || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
@@ -225,25 +206,16 @@ std::error_code VLTReplaceFileContents(const std::filesystem::path& target,
   if (::stat(target.c_str(), &status) != 0) return _VLTLastError();
   if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
   ::unlink(scratch.c_str());
-  FileDescriptor out(::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!out.valid()) return _VLTLastError();
+  if (auto error = VLTWriteNewFile(scratch, bytes)) return error;
   std::error_code error;
-  for (std::size_t done = 0; done < bytes.size() && !error;) {
-    const ssize_t put = ::write(out.get(), bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) error = _VLTLastError();
-    else done += static_cast<std::size_t>(put);
-  }
-  if (!error && ::fchmod(out.get(), status.st_mode & 07777) != 0) error = _VLTLastError();
-  if (!error && ::fsync(out.get()) != 0) error = _VLTLastError();
-  if (!error) error = out.close();
+  if (::chmod(scratch.c_str(), status.st_mode & 07777) != 0) error = _VLTLastError();
   if (!error && ::rename(scratch.c_str(), target.c_str()) != 0) error = _VLTLastError();
   if (error) ::unlink(scratch.c_str());
   return error;
 }
 
 std::error_code VLTWriteNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) noexcept {
-  FileDescriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  VLTFileDescriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.valid()) return _VLTLastError();
   std::error_code error;
   for (std::size_t done = 0; done < bytes.size() && !error;) {
@@ -259,7 +231,7 @@ std::error_code VLTWriteNewFile(const std::filesystem::path& path, std::span<con
 }
 
 std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  VLTFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) return _VLTLastError();
   if (::fsync(file.get()) != 0) return _VLTLastError();
   return file.close();
@@ -267,9 +239,9 @@ std::error_code VLTSyncFile(const std::filesystem::path& path) noexcept {
 
 VLTKeptAttributes VLTCopyFileAttributes(const std::filesystem::path& original, const std::filesystem::path& copy,
                                         std::string_view except, std::optional<timespec> accessedBefore) noexcept {
-  FileDescriptor in(::open(original.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  VLTFileDescriptor in(::open(original.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!in.valid()) return {_VLTLastError(), false};
-  FileDescriptor out(::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  VLTFileDescriptor out(::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (!out.valid()) return {_VLTLastError(), false};
   struct stat status {};
   if (::fstat(in.get(), &status) != 0) return {_VLTLastError(), false};

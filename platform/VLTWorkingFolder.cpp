@@ -1,5 +1,6 @@
 #include "VLTWorkingFolder.h"
 
+#include "VLTFileDescriptor.h"
 #include "VLTFolderPaths.h"
 
 #include <cerrno>
@@ -22,21 +23,6 @@ constexpr std::string_view kNamePrefix = ".vaultshot-";
 constexpr const char* kMarkerName = ".vaultshot-working-folder";
 constexpr std::string_view kMarkerText = "Vaultshot working folder\n";
 constexpr std::size_t kLongestKeptExtension = 16;
-
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) noexcept : _descriptor(descriptor) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (_descriptor >= 0) ::close(_descriptor);
-  }
-  int get() const noexcept { return _descriptor; }
-  bool valid() const noexcept { return _descriptor >= 0; }
-
- private:
-  int _descriptor;
-};
 
 bool _isDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -70,7 +56,7 @@ bool _isPrivateFolderOfOurs(const struct stat& status) {
 }
 
 bool _hasOurMarker(int folder) {
-  Descriptor marker(::openat(folder, kMarkerName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  VLTFileDescriptor marker(::openat(folder, kMarkerName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat status {};
   if (!marker.valid() || ::fstat(marker.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       status.st_uid != ::geteuid())
@@ -81,7 +67,7 @@ bool _hasOurMarker(int folder) {
 }
 
 bool _writeMarker(int folder) {
-  Descriptor marker(::openat(folder, kMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  VLTFileDescriptor marker(::openat(folder, kMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   return marker.valid() && ::write(marker.get(), kMarkerText.data(), kMarkerText.size()) ==
                                static_cast<ssize_t>(kMarkerText.size());
 }
@@ -92,7 +78,7 @@ void _removeIfLeftover(int place, const char* name);
 // inside goes only when it is itself a leftover (a copy worked on in its own working folder).
 // Unlinking a link never touches what it names.
 void _removeFilesInside(int folder) {
-  Descriptor listing(::dup(folder));
+  VLTFileDescriptor listing(::dup(folder));
   if (!listing.valid()) return;
   DIR* directory = ::fdopendir(listing.get());
   if (!directory) return;
@@ -118,7 +104,7 @@ void _removeIfLeftover(int place, const char* name) {
   if (!owner || !_processHasEnded(*owner)) return;
   struct stat seen {};
   if (::fstatat(place, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !_isPrivateFolderOfOurs(seen)) return;
-  Descriptor folder(::openat(place, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  VLTFileDescriptor folder(::openat(place, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat opened {};
   if (!folder.valid() || ::fstat(folder.get(), &opened) != 0 || opened.st_ino != seen.st_ino ||
       opened.st_dev != seen.st_dev)
@@ -154,7 +140,7 @@ std::unique_ptr<VLTWorkingFolder> VLTWorkingFolder::createIn(const fs::path& giv
       return nullptr;
     }
     std::unique_ptr<VLTWorkingFolder> made(new VLTWorkingFolder(pattern));
-    Descriptor folder(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    VLTFileDescriptor folder(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid() || !_writeMarker(folder.get())) {
       error = {errno ? errno : EIO, std::generic_category()};
       return nullptr;  // the destructor removes what was made
@@ -168,7 +154,7 @@ std::unique_ptr<VLTWorkingFolder> VLTWorkingFolder::createIn(const fs::path& giv
 }
 
 VLTWorkingFolder::~VLTWorkingFolder() {
-  Descriptor folder(::open(_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  VLTFileDescriptor folder(::open(_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.valid()) _removeFilesInside(folder.get());
   ::rmdir(_path.c_str());
 }
@@ -189,9 +175,9 @@ fs::path VLTWorkingFolderPlaceFor(const fs::path& target, const fs::path& fallba
 
 void VLTRemoveLeftoverWorkingFolders(const fs::path& place) noexcept {
   try {
-    Descriptor folder(::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    VLTFileDescriptor folder(::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) return;
-    Descriptor listing(::dup(folder.get()));
+    VLTFileDescriptor listing(::dup(folder.get()));
     if (!listing.valid()) return;
     DIR* directory = ::fdopendir(listing.get());
     if (!directory) return;
