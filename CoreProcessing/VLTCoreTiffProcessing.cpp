@@ -3,6 +3,7 @@
 #include "VLTCodecFile.h"
 #include "VLTCoreMainProcessing.h"
 #include "VLTTiffGrowth.h"
+#include "VLTTiffPayloadLocator.h"
 
 namespace {
 
@@ -23,29 +24,6 @@ VLTResult _VLTOpenTiff(const char* path, const char* password, _VLTTiffFile& tif
   return VLTTiffReadStrips(tiff.contents(), *tiff.layout, tiff.strips);
 }
 
-// The strips' bytes as one run: a view into the file when they lie back to back, else `copy`.
-std::span<const std::uint8_t> _VLTStripBytes(const _VLTTiffFile& tiff, VLTData& copy) {
-  if (tiff.strips.contiguous())
-    return tiff.contents().subspan(tiff.strips.offsets.front(), tiff.strips.totalBytes);
-  VLTTiffAppendStripBytes(tiff.contents(), tiff.strips, copy);
-  return copy;
-}
-
-// The sealed payload as the strips and the excess entry hold it: a view into the file when the
-// excess follows the strips directly (strips at the end of the file), else `copy`.
-std::span<const std::uint8_t> _VLTSealedPayload(const _VLTTiffFile& tiff, VLTData& copy) {
-  const auto& excess = tiff.layout->excess;
-  if (!excess) return _VLTStripBytes(tiff, copy);
-  const auto& strips = tiff.strips;
-  if (excess->outOfLine() && strips.contiguous() &&
-      excess->position == strips.offsets.front() + strips.totalBytes)
-    return tiff.contents().subspan(strips.offsets.front(), strips.totalBytes + excess->length);
-  VLTTiffAppendStripBytes(tiff.contents(), tiff.strips, copy);
-  const auto excessBytes = tiff.contents().subspan(excess->position, excess->length);
-  copy.insert(copy.end(), excessBytes.begin(), excessBytes.end());
-  return copy;
-}
-
 VLTResult _VLTEncodeTiff(const char* path, const char* password) {
   _VLTTiffFile tiff;
   if (const VLTResult opened = _VLTOpenTiff(path, password, tiff); opened != kVLTResultOK)
@@ -56,7 +34,7 @@ VLTResult _VLTEncodeTiff(const char* path, const char* password) {
   if (tiff.strips.empty()) return kVLTResultUnsupportedType;
 
   VLTData copy;
-  const auto visible = _VLTStripBytes(tiff, copy);
+  const auto visible = VLTTiffStripRun(tiff.contents(), tiff.strips, copy);
   if (VLTPayloadHasMagic(visible)) return kVLTResultUnexpectedEncryptedState;
   const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, password, 1);
   if (!payload) return kVLTResultGenericError;
@@ -82,11 +60,14 @@ VLTResult _VLTDecodeTiff(const char* path, const char* password) {
   if (tiff.strips.empty()) return kVLTResultOK;
 
   VLTData copy;
-  const auto restored = VLTCreateVisibleFromCompressedAndEncryptedCF(_VLTSealedPayload(tiff, copy), password);
-  if (!restored) return kVLTResultWrongPassword;
+  VLTData restored;
+  const VLTResult unsealed = VLTUnsealPayload(VLTTiffJoinSealedPayload(tiff.contents(), *tiff.layout, tiff.strips, copy), password, restored);
+  // Strips without a payload have always been answered as a password that does not fit.
+  if (unsealed == kVLTResultUnexpectedEncryptedState) return kVLTResultWrongPassword;
+  if (unsealed != kVLTResultOK) return unsealed;
   copy = {};
   // Not what this encoder wrote: the restored bytes must fill the strips exactly.
-  if (restored->size() != tiff.strips.totalBytes) return kVLTResultGenericError;
+  if (restored.size() != tiff.strips.totalBytes) return kVLTResultGenericError;
 
   VLTFilePatchList patches;
   std::uint64_t newSize = tiff.contents().size();
@@ -94,7 +75,7 @@ VLTResult _VLTDecodeTiff(const char* path, const char* password) {
   if (tiff.layout->excess)
     shift = VLTTiffAddShrinkPatches(tiff.contents(), *tiff.layout, tiff.strips, patches, newSize);
   if (!shift) return kVLTResultGenericError;
-  VLTTiffAddStripWrites(tiff.strips, *restored, *shift, patches);
+  VLTTiffAddStripWrites(tiff.strips, restored, *shift, patches);
   return tiff.file->rewrite(patches.patches(), newSize) ? kVLTResultOK : kVLTResultGenericError;
 }
 

@@ -18,7 +18,7 @@ inline constexpr std::uint16_t kVLTTiffTagPayloadExcess = 0xF3B9;
 VLTResult VLTEncodeTiffFileAtPath(const char* path, const char* password) noexcept;
 
 // 0 restored (also: no strips, nothing changed); 2345 wrong password or no payload in the strips;
-// 2348 as above; 2350/2351. On failure the file is unchanged.
+// 2352 a damaged payload; 2348 as above; 2350/2351. On failure the file is unchanged.
 VLTResult VLTDecodeTiffFileAtPath(const char* path, const char* password) noexcept;
 
 // The name of a tag for log lines; "" for a tag outside the short list.
