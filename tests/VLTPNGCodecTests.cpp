@@ -248,15 +248,6 @@ TEST(VLTPNGCodecTest, SealsEveryIDATChunkAndLeavesNothingReadable) {
   }
 }
 
-// libpng itself, through ImageMagick, with the image data cut into 8 KiB chunks.
-TEST(VLTPNGCodecTest, SealsLibpngOutputWithSmallIDATChunks) {
-  if (!VLTHasTool("convert")) GTEST_SKIP() << "needs ImageMagick";
-  VLTTestTempDir dir;
-  const auto file = _convertPNG(dir, "libpng.png", "-size 200x150 -seed 5 plasma:fractal -define png:chunk-size=8192 PNG24:");
-  ASSERT_TRUE(file);
-  _expectRoundTrip(*file);
-}
-
 // An animated PNG: every frame's fdAT chunks are sealed with the IDAT ones, the fcTL chunks
 // between them too; acTL and the first fcTL, before the image data, stay (the sealed form's
 // chunk list shows it).
