@@ -7,7 +7,7 @@
 
 namespace {
 
-// Deflating zeros runs at about a gigabyte a second; beyond this a header is not a photo.
+// An image header that claims more than this is taken for damage, not for a photo.
 constexpr std::uint64_t kLargestFilteredImage = std::uint64_t{4} << 30;
 
 // Samples per pixel of each colour type; 0 for a type the format does not define.
@@ -36,14 +36,37 @@ std::uint64_t _VLTScanlinesLength(std::uint64_t width, std::uint64_t height, uns
   return height * (1 + (width * bitsPerPixel + 7) / 8);
 }
 
+constexpr std::size_t kZeroPiece = std::size_t{1} << 20;
+
 // Ends the deflate stream on every way out, an allocation failure included.
-struct _VLTDeflateStream {
+struct _VLTRawDeflater {
   z_stream stream{};
-  bool open = deflateInit(&stream, Z_BEST_COMPRESSION) == Z_OK;
-  ~_VLTDeflateStream() {
+  bool open = deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  ~_VLTRawDeflater() {
     if (open) deflateEnd(&stream);
   }
 };
+
+// Raw deflate blocks of `count` zero bytes (at most kZeroPiece) from a fresh stream, appended to
+// `out`: the last block ends the stream with Z_FINISH; with Z_FULL_FLUSH they end on a byte
+// boundary, refer to nothing before them, and may be repeated to stand for more zeros.
+bool _VLTAppendDeflatedZeros(std::size_t count, int flush, std::vector<std::uint8_t>& out) {
+  static const std::vector<std::uint8_t> zeros(kZeroPiece, 0);
+  _VLTRawDeflater deflater;
+  if (!deflater.open) return false;
+  z_stream& stream = deflater.stream;
+  stream.next_in = const_cast<Bytef*>(zeros.data());
+  stream.avail_in = static_cast<uInt>(count);
+  std::array<std::uint8_t, 4096> window{};
+  int status = Z_OK;
+  do {
+    stream.next_out = window.data();
+    stream.avail_out = static_cast<uInt>(window.size());
+    status = deflate(&stream, flush);
+    out.insert(out.end(), window.begin(), window.end() - stream.avail_out);
+  } while (status == Z_OK && stream.avail_out == 0);
+  return flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK;
+}
 
 }  // namespace
 
@@ -86,27 +109,20 @@ std::uint64_t VLTPNGFilteredImageLength(const VLTPNGImageHeader& header) noexcep
 }
 
 std::optional<std::vector<std::uint8_t>> VLTPNGMakeStandInImageData(const VLTPNGImageHeader& header) {
-  std::uint64_t remaining = VLTPNGFilteredImageLength(header);
-  if (remaining > kLargestFilteredImage) return std::nullopt;
-  _VLTDeflateStream deflater;
-  if (!deflater.open) return std::nullopt;
-  z_stream& stream = deflater.stream;
-  const std::vector<std::uint8_t> zeros(std::size_t{1} << 20, 0);
-  std::vector<std::uint8_t> out;
-  std::array<std::uint8_t, 16384> window{};
-  int status = Z_OK;
-  while (status == Z_OK) {
-    if (stream.avail_in == 0 && remaining > 0) {
-      const std::uint64_t step = std::min<std::uint64_t>(remaining, zeros.size());
-      stream.next_in = const_cast<Bytef*>(zeros.data());
-      stream.avail_in = static_cast<uInt>(step);
-      remaining -= step;
-    }
-    stream.next_out = window.data();
-    stream.avail_out = static_cast<uInt>(window.size());
-    status = deflate(&stream, remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
-    out.insert(out.end(), window.begin(), window.end() - stream.avail_out);
+  const std::uint64_t length = VLTPNGFilteredImageLength(header);
+  if (length > kLargestFilteredImage) return std::nullopt;
+  // A zlib header (deflate, 32 KiB window, best compression), the zeros deflated a megabyte
+  // at a time by repeating one piece, and the Adler-32 of `length` zeros: sum 1, and
+  // the sum of sums `length` modulo 65521. Built in time proportional to its own size.
+  std::vector<std::uint8_t> stream = {0x78, 0xDA};
+  if (const std::uint64_t wholePieces = length / kZeroPiece; wholePieces > 0) {
+    std::vector<std::uint8_t> piece;
+    if (!_VLTAppendDeflatedZeros(kZeroPiece, Z_FULL_FLUSH, piece)) return std::nullopt;
+    for (std::uint64_t count = 0; count < wholePieces; ++count) stream.insert(stream.end(), piece.begin(), piece.end());
   }
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
+  if (!_VLTAppendDeflatedZeros(static_cast<std::size_t>(length % kZeroPiece), Z_FINISH, stream))
+    return std::nullopt;
+  const std::uint32_t adler = static_cast<std::uint32_t>(length % 65521) << 16 | 1u;
+  for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(adler >> shift));
+  return stream;
 }

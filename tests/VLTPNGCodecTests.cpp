@@ -328,13 +328,16 @@ TEST(VLTPNGCodecTest, DamagedPayloadIsToldFromAWrongPassword) {
   EXPECT_EQ(_decode(file, "wrong password"), kVLTResultWrongPassword);
 }
 
-// Tiny and empty image streams seal as well as large ones.
+// Tiny and empty image streams seal as well as large ones, and a large image header takes a
+// stand-in of its full size.
 TEST(VLTPNGCodecTest, SealsTinyAndEmptyImageData) {
   VLTTestTempDir dir;
   const std::vector<std::pair<const char*, VLTBytes>> files = {
       {"first IDAT of 5 bytes", VLTMakeRGBPNG(32, 32, false, 9, 8192, 5)},
       {"empty first IDAT", _withIDAT({})},
       {"IDAT shorter than the magic", _withIDAT({'X', 'T', 'L'})},
+      {"a stand-in of several megabytes",
+       VLTAssemblePNG({{"IHDR", _header(1500, 1100, 16, 2)}, {"IDAT", VLTBytes(300, 1)}, {"IEND", {}}})},
   };
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
