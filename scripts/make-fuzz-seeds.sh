@@ -86,7 +86,7 @@ open(sys.argv[2] + '/animated.png', 'wb').write(animated + chunk(b'IEND', b''))
 EOF
 
 # TIFF: both byte orders, one strip and several, uncompressed (the payload fits) and deflated
-# (the payload grows the file), two pages.
+# (the payload grows the file), two pages, tiles.
 mkdir -p "$corpus/tiff"
 for endian in msb lsb; do
   order=$([ $endian = msb ] && echo MM || echo II)
@@ -96,6 +96,9 @@ for endian in msb lsb; do
   tiff -compress zip -define tiff:rows-per-strip=3 "$corpus/tiff/$order-strips-zip.tif"
 done
 convert -size 8x8 gradient:red-blue gradient:blue-green -strip -depth 8 -compress none "$corpus/tiff/II-two-pages.tif"
+# Tiles, and tiles of two pages in the other byte order (every page's blocks are sealed).
+tiffcp -t -w 16 -l 16 "$corpus/tiff/II-one-strip.tif" "$corpus/tiff/II-tiles.tif"
+tiffcp -B -t -w 16 -l 16 -c zip "$corpus/tiff/II-two-pages.tif" "$corpus/tiff/MM-two-pages-tiles-zip.tif"
 
 if [ "${1:-}" = --sealed ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

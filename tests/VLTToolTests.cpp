@@ -172,8 +172,8 @@ const Fixture kFixtures[] = {
     {"noisy.jpg", noisyJPEG, "JPEG 64x48, sealed in the scan data at offset "},
     {"flat.png", [] { return VLTMakeRGBPNG(40, 30, false, 0, 1 << 16); }, "PNG 40x30, sealed image chunks (1 vlSd chunk"},
     {"photo.png", [] { return VLTMakeRGBPNG(40, 30, true, 9, 500); }, "PNG 40x30, sealed image chunks (1 vlSd chunk"},
-    {"smooth.tif", smoothTiff, "TIFF 27x25, sealed in the strips (1 strip, the first at offset 8) without the added entry: sized"},
-    {"noisy.tif", noisyTiff, "TIFF 27x25, sealed in the strips (1 strip, the first at offset 8) with the added entry ("},
+    {"smooth.tif", smoothTiff, "TIFF 27x25, sealed in the image data (1 block of 1 image, the first at offset 8): sized"},
+    {"noisy.tif", noisyTiff, "TIFF 27x25, sealed in the image data (1 block of 1 image, the first at offset 8) with a relocated IFD0 ("},
 };
 
 class VLTToolTest : public testing::Test {

@@ -230,43 +230,65 @@ def restore_png(data, password):
     raise NotSealed()
 
 
-# 5: TIFF --------------------------------------------------------------------------------------
+# 5: TIFF -------------------------------------------------------------------------------------
 
-TYPE_SIZES = {1: 1, 2: 1, 3: 2, 4: 4, 5: 8, 6: 1, 7: 1, 8: 2, 9: 4, 10: 8, 11: 4, 12: 8}
+TYPE_SIZES = {1: 1, 2: 1, 3: 2, 4: 4, 5: 8, 6: 1, 7: 1, 8: 2, 9: 4, 10: 8, 11: 4, 12: 8, 13: 4}
 
 
-def restore_tiff(data, password):
-    order = {b"II": "<", b"MM": ">"}.get(data[:2])
-    if order is None:
-        raise NotSealed()
-    ifd0 = u32(data, 4, order)
-    count = u16(data, ifd0, order)
-    entries = []
+def tiff_ifd(data, at, order):
+    """{tag: (type, count, value field position)} of the IFD at `at`, in entry order, and the
+    next IFD's offset."""
+    count = u16(data, at, order)
+    entries = {}
     for index in range(count):
-        at = ifd0 + 2 + 12 * index
-        tag, kind, number = struct.unpack_from(order + "HHI", data, at)
-        size = TYPE_SIZES.get(kind, 0) * number
-        entries.append((tag, kind, number, at + 8, size))
-    ifd_end = ifd0 + 2 + 12 * count + 4
+        field = at + 2 + 12 * index
+        tag, kind, number = struct.unpack_from(order + "HHI", data, field)
+        entries.setdefault(tag, (kind, number, field + 8))
+    return entries, u32(data, at + 2 + 12 * count, order)
 
-    def array(entry):
-        _, kind, number, field, size = entry
-        at = field if size <= 4 else u32(data, field, order)
-        width = TYPE_SIZES[kind]
-        values = [u16(data, at + 2 * i, order) if width == 2 else u32(data, at + 4 * i, order) for i in range(number)]
-        return at, values
 
-    by_tag = {}
-    for entry in entries:
-        by_tag.setdefault(entry[0], entry)
-    offsets_at, offsets = array(by_tag[0x0111])
-    _, counts = array(by_tag[0x0117])
+def tiff_values(data, entry, order):
+    kind, number, field = entry
+    width = TYPE_SIZES[kind]
+    at = field if width * number <= 4 else u32(data, field, order)
+    return [u16(data, at + 2 * i, order) if width == 2 else u32(data, at + 4 * i, order) for i in range(number)]
+
+
+def tiff_blocks(data, ifd0, order):
+    """Every block of image data in walk order: each IFD's strips, tiles and JPEG thumbnail,
+    then its SubIFDs depth first, then the next IFD; an IFD met again is skipped."""
+    blocks, seen = [], set()
+
+    def walk(offset, depth):
+        while offset and offset not in seen:
+            seen.add(offset)
+            entries, following = tiff_ifd(data, offset, order)
+            for offsets_tag, counts_tag in ((273, 279), (324, 325), (513, 514)):
+                if offsets_tag in entries and counts_tag in entries:
+                    offsets = tiff_values(data, entries[offsets_tag], order)
+                    counts = tiff_values(data, entries[counts_tag], order)
+                    if offsets == [0]:
+                        continue
+                    blocks.extend((o, c) for o, c in zip(offsets, counts) if c and (o, c) not in blocks)
+            if 330 in entries and depth < 4 and TYPE_SIZES[entries[330][0]] == 4:
+                for sub in tiff_values(data, entries[330], order):
+                    walk(sub, depth + 1)
+            offset = following
+
+    walk(ifd0, 0)
+    return blocks
+
+
+def restore_tiff_first_form(data, password, order, ifd0):
+    entries, _ = tiff_ifd(data, ifd0, order)
+    offsets = tiff_values(data, entries[273], order)
+    counts = tiff_values(data, entries[279], order)
     strips = b"".join(data[offset:offset + length] for offset, length in zip(offsets, counts))
-    excess = by_tag.get(0xF3B9)
+    excess = entries.get(0xF3B9)
     excess_at = None
     if excess:
-        excess_at = excess[3] if excess[2] <= 4 else u32(data, excess[3], order)
-        strips += data[excess_at:excess_at + excess[2]]
+        excess_at = excess[2] if excess[1] <= 4 else u32(data, excess[2], order)
+        strips += data[excess_at:excess_at + excess[1]]
     clear = unseal(strips, password)
     if len(clear) != sum(counts):
         raise Damaged("the clear bytes do not fill the strips")
@@ -274,21 +296,56 @@ def restore_tiff(data, password):
     out = bytearray(data)
     shift = lambda offset: offset
     if excess:
-        entry_start = excess[3] - 8
-        moved_end = excess_at if excess[2] > 4 else len(data)
-        out = bytearray(data[:entry_start] + data[ifd_end - 4:ifd_end] + data[ifd_end:moved_end])
+        count = u16(data, ifd0, order)
+        ifd_end = ifd0 + 2 + 12 * count + 4
+        moved_end = excess_at if excess[1] > 4 else len(data)
+        out = bytearray(data[:excess[2] - 8] + data[ifd_end - 4:ifd_end] + data[ifd_end:moved_end])
         struct.pack_into(order + "H", out, ifd0, count - 1)
         shift = lambda offset: offset - 12 if offset >= ifd_end else offset
-        for tag, kind, number, field, size in entries:
-            if tag != 0xF3B9 and size > 4:
+        for tag, (kind, number, field) in entries.items():
+            if tag != 0xF3B9 and TYPE_SIZES.get(kind, 0) * number > 4 and kind != 13:
                 struct.pack_into(order + "I", out, field, shift(u32(data, field, order)))
-        width = TYPE_SIZES[by_tag[0x0111][1]]
+        width = TYPE_SIZES[entries[273][0]]
+        offsets_at = entries[273][2] if width * len(offsets) <= 4 else u32(data, entries[273][2], order)
         for index, offset in enumerate(offsets):
             struct.pack_into(order + ("H" if width == 2 else "I"), out, shift(offsets_at) + width * index, shift(offset))
     done = 0
     for offset, length in zip(offsets, counts):
         out[shift(offset):shift(offset) + length] = clear[done:done + length]
         done += length
+    return bytes(out)
+
+
+def restore_tiff(data, password):
+    order = {b"II": "<", b"MM": ">"}.get(data[:2])
+    if order is None or u16(data, 2, order) != 42:
+        raise NotSealed()
+    ifd0 = u32(data, 4, order)
+    entries, _ = tiff_ifd(data, ifd0, order)
+    if 0xF3B9 in entries:
+        return restore_tiff_first_form(data, password, order, ifd0)
+    blocks = tiff_blocks(data, ifd0, order)
+    payload = b"".join(data[offset:offset + length] for offset, length in blocks)
+    grown = 0xF3BA in entries
+    if grown:
+        kind, number, field = entries[0xF3BA]
+        at = field if number <= 4 else u32(data, field, order)
+        payload += data[at:at + number]
+    if payload[:4] != b"XTLV":
+        raise NotSealed()
+    if u32(payload, 4, "<") == 1:
+        return restore_tiff_first_form(data, password, order, ifd0)
+    clear = unseal(payload, password)
+    if len(clear) != sum(length for _, length in blocks):
+        raise Damaged("the clear bytes do not fill the blocks")
+    out = bytearray(data)
+    done = 0
+    for offset, length in blocks:
+        out[offset:offset + length] = clear[done:done + length]
+        done += length
+    if grown:
+        struct.pack_into(order + "I", out, 4, u32(data, entries[0xF3BB][2], order))
+        del out[u32(data, entries[0xF3BC][2], order):]
     return bytes(out)
 
 

@@ -7,7 +7,6 @@
 #include "VLTJPEGSegmentWalker.h"
 #include "VLTPNGPayloadLocator.h"
 #include "VLTThumbnailSegments.h"
-#include "VLTTiffIFD0Layout.h"
 #include "VLTTiffPayloadLocator.h"
 #include "VLTUniformType.h"
 
@@ -117,24 +116,34 @@ void _VLTInspectPNG(Bytes bytes, VLTToolInspection& inspection) {
 }
 
 void _VLTInspectTiff(Bytes bytes, VLTToolInspection& inspection) {
-  const auto layout = VLTTiffReadIFD0Layout(bytes);
-  VLTTiffStrips strips;
-  if (!layout || VLTTiffReadStrips(bytes, *layout, strips) != kVLTResultOK) {
-    inspection.problem = "IFD0 or its strips cannot be read";
+  const auto location = VLTTiffLocatePayload(bytes);
+  const bool firstForm = location.form == VLTTiffSealedForm::FirstImageStrips;
+  if (location.failure == kVLTResultUnsupportedType) {
+    inspection.problem = "BigTIFF";
     return;
   }
-  inspection.tiffStripCount = strips.offsets.size();
-  if (strips.empty()) {
-    inspection.problem = "no strips found";
+  if (location.failure != kVLTResultOK && location.failure != kVLTResultDamagedPayload) {
+    inspection.problem = "the IFDs or their image data cannot be read";
     return;
   }
-  VLTData copy;
-  const auto payload = VLTTiffJoinSealedPayload(bytes, *layout, strips, copy);
-  if (layout->excess) inspection.tiffAddedEntryLength = layout->excess->length;
-  if (const auto shape = _VLTShapeOf(payload))
-    _VLTSetPayload(inspection, VLTToolSealedPlace::TiffStrips, strips.offsets.front(), *shape);
-  else if (layout->excess)
-    inspection.problem = "the added entry is there, but the strips hold no payload";
+  inspection.tiffStripCount = firstForm ? location.strips.offsets.size() : location.blocks.blocks.size();
+  inspection.tiffPageCount = firstForm ? 1 : location.blocks.ifdCount;
+  if (location.failure == kVLTResultDamagedPayload) {
+    _VLTSetPayload(inspection, VLTToolSealedPlace::TiffImageBlocks, 0, VLTToolPayloadShape{.damaged = true});
+    inspection.problem = "the entries added to IFD0 are damaged";
+    return;
+  }
+  if (inspection.tiffStripCount == 0) {
+    inspection.problem = "no image data found";
+    return;
+  }
+  if (firstForm && location.layout->excess) inspection.tiffAddedEntryLength = location.layout->excess->length;
+  if (location.growth) inspection.tiffAddedEntryLength = location.growth->excessLength;
+  const auto shape = _VLTShapeOf(location.joined);
+  if (!shape) return;
+  const std::size_t firstBlock = firstForm ? location.strips.offsets.front() : location.blocks.blocks.front().offset;
+  _VLTSetPayload(inspection, firstForm ? VLTToolSealedPlace::TiffStrips : VLTToolSealedPlace::TiffImageBlocks,
+                 firstBlock, *shape);
 }
 
 void _VLTReadPixelSize(const fs::path& path, VLTToolInspection& inspection) {

@@ -25,6 +25,13 @@ std::string _VLTPlace(const VLTToolInspection& inspection) {
         text += " without the added entry";
       return text;
     }
+    case VLTToolSealedPlace::TiffImageBlocks: {
+      std::string text = "sealed in the image data (" + _VLTCount(inspection.tiffStripCount, "block", "blocks") +
+                         " of " + _VLTCount(inspection.tiffPageCount, "image", "images") + ", the first" + at + ")";
+      if (inspection.tiffAddedEntryLength)
+        text += " with a relocated IFD0 (" + std::to_string(*inspection.tiffAddedEntryLength) + " bytes beyond)";
+      return text;
+    }
     case VLTToolSealedPlace::Thumbnail:
       return "sealed thumbnail (" + _VLTCount(inspection.thumbnailSegments, "APP7 segment", "APP7 segments") +
              ", data from offset " + std::to_string(inspection.payloadOffset) + ")";

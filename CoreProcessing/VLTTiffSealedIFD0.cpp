@@ -1,0 +1,94 @@
+#include "VLTTiffSealedIFD0.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Entry = std::array<std::uint8_t, kVLTTiffEntryLength>;
+
+Entry _VLTEntry(std::uint16_t tag, std::uint16_t type, std::uint32_t count, VLTByteOrder order) {
+  Entry entry{};
+  VLTStoreU16(entry, 0, tag, order);
+  VLTStoreU16(entry, 2, type, order);
+  VLTStoreU32(entry, 4, count, order);
+  return entry;
+}
+
+Entry _VLTLongEntry(std::uint16_t tag, std::uint32_t value, VLTByteOrder order) {
+  Entry entry = _VLTEntry(tag, kVLTTiffTypeLong, 1, order);
+  VLTStoreU32(entry, 8, value, order);
+  return entry;
+}
+
+const VLTTiffEntry* _VLTFind(const VLTTiffIFD& ifd, std::uint16_t tag) {
+  const auto at = std::find_if(ifd.entries.begin(), ifd.entries.end(), [&](const auto& e) { return e.tag == tag; });
+  return at == ifd.entries.end() ? nullptr : &*at;
+}
+
+}  // namespace
+
+std::optional<VLTData> VLTTiffMakeSealedIFD0(std::span<const std::uint8_t> file, const VLTTiffHeader& header,
+                                             const VLTTiffIFD& ifd0, std::span<const std::uint8_t> excess) {
+  const auto order = header.order;
+  const std::size_t pad = file.size() % 2;
+  const std::size_t entryCount = ifd0.entries.size() + 3;
+  const std::uint64_t ifdPosition = file.size() + pad;
+  const std::uint64_t excessPosition = ifdPosition + 2 + entryCount * kVLTTiffEntryLength + 4;
+  const bool excessOutOfLine = excess.size() > kVLTTiffValueFieldLength;
+  const std::uint64_t newLength = excessPosition + (excessOutOfLine ? excess.size() : 0);
+  if (entryCount > 0xFFFF || newLength > 0xFFFFFFFF || file.size() > 0xFFFFFFFF) return std::nullopt;
+
+  Entry excessEntry = _VLTEntry(kVLTTiffTagSealedExcess, kVLTTiffTypeUndefined,
+                                static_cast<std::uint32_t>(excess.size()), order);
+  if (excessOutOfLine) VLTStoreU32(excessEntry, 8, static_cast<std::uint32_t>(excessPosition), order);
+  else std::copy(excess.begin(), excess.end(), excessEntry.begin() + 8);
+  const std::array<Entry, 3> added = {excessEntry, _VLTLongEntry(kVLTTiffTagOriginalIFD0, header.ifd0Offset, order),
+                                      _VLTLongEntry(kVLTTiffTagOriginalLength, static_cast<std::uint32_t>(file.size()), order)};
+
+  VLTData bytes(pad, 0);
+  std::array<std::uint8_t, 4> field{};
+  VLTStoreU16(field, 0, static_cast<std::uint16_t>(entryCount), order);
+  bytes.insert(bytes.end(), field.begin(), field.begin() + 2);
+  // The entries stay in ascending tag order, as readers expect: ours go before the first
+  // original entry with a larger tag.
+  bool addedWritten = false;
+  for (const auto& entry : ifd0.entries) {
+    if (!addedWritten && entry.tag > kVLTTiffTagOriginalLength) {
+      for (const auto& ours : added) bytes.insert(bytes.end(), ours.begin(), ours.end());
+      addedWritten = true;
+    }
+    const auto original = file.subspan(entry.position, kVLTTiffEntryLength);
+    bytes.insert(bytes.end(), original.begin(), original.end());
+  }
+  if (!addedWritten)
+    for (const auto& ours : added) bytes.insert(bytes.end(), ours.begin(), ours.end());
+  VLTStoreU32(field, 0, ifd0.nextIFDOffset, order);
+  bytes.insert(bytes.end(), field.begin(), field.end());
+  if (excessOutOfLine) bytes.insert(bytes.end(), excess.begin(), excess.end());
+  return bytes;
+}
+
+VLTTiffGrowthStatus VLTTiffReadSealedGrowth(std::span<const std::uint8_t> file, VLTByteOrder order,
+                                            const VLTTiffIFD& ifd0, VLTTiffSealedGrowth& growth) noexcept {
+  const VLTTiffEntry* excess = _VLTFind(ifd0, kVLTTiffTagSealedExcess);
+  const VLTTiffEntry* originalIFD0 = _VLTFind(ifd0, kVLTTiffTagOriginalIFD0);
+  const VLTTiffEntry* originalLength = _VLTFind(ifd0, kVLTTiffTagOriginalLength);
+  if (!excess && !originalIFD0 && !originalLength) return VLTTiffGrowthStatus::None;
+  if (!excess || !originalIFD0 || !originalLength || excess->type != kVLTTiffTypeUndefined ||
+      originalIFD0->type != kVLTTiffTypeLong || originalLength->type != kVLTTiffTypeLong ||
+      originalIFD0->count != 1 || originalLength->count != 1)
+    return VLTTiffGrowthStatus::Damaged;
+  growth.originalIFD0 = *VLTLoadU32(file, originalIFD0->valueFieldPosition(), order);
+  growth.originalLength = *VLTLoadU32(file, originalLength->valueFieldPosition(), order);
+  growth.excessLength = excess->count;
+  growth.excessPosition = excess->isOutOfLine() ? *VLTLoadU32(file, excess->valueFieldPosition(), order)
+                                                : excess->valueFieldPosition();
+  // Everything sealing added lies past the original length, and the original IFD0 before it.
+  const bool appended = growth.originalLength <= ifd0.position && growth.originalLength <= file.size() &&
+                        (!excess->isOutOfLine() || growth.excessPosition >= growth.originalLength) &&
+                        VLTRangeFits(growth.excessPosition, growth.excessLength, file.size());
+  const bool originalInside = growth.originalIFD0 >= kVLTTiffHeaderLength &&
+                              std::uint64_t{growth.originalIFD0} + 2 <= growth.originalLength;
+  return appended && originalInside ? VLTTiffGrowthStatus::Found : VLTTiffGrowthStatus::Damaged;
+}
