@@ -1,5 +1,7 @@
 #include "VLTTiffImageBlocks.h"
 
+#include "VLTByteRanges.h"
+
 #include <algorithm>
 #include <set>
 
@@ -8,11 +10,6 @@ namespace {
 // More IFDs than this are taken for a crafted file, not a photo.
 constexpr std::size_t kLargestIFDCount = 4096;
 constexpr std::size_t kDeepestSubIFD = 4;
-
-struct _VLTRange {
-  std::uint64_t start = 0;
-  std::uint64_t length = 0;
-};
 
 class _VLTBlockWalker {
  public:
@@ -31,27 +28,14 @@ class _VLTBlockWalker {
 
   VLTBinaryReader _reader;
   std::set<std::uint32_t> _visited;
-  std::vector<_VLTRange> _structures{{0, kVLTTiffHeaderLength}};
+  std::vector<VLTByteRange> _structures{{0, kVLTTiffHeaderLength}};
   std::vector<VLTTiffBlock> _blocks;
   std::size_t _imageIFDs = 0;
 };
 
-const VLTTiffEntry* _VLTFind(const VLTTiffIFD& ifd, std::uint16_t tag) {
-  const auto at = std::find_if(ifd.entries.begin(), ifd.entries.end(), [&](const auto& e) { return e.tag == tag; });
-  return at == ifd.entries.end() ? nullptr : &*at;
-}
-
 // Sizes of the field types, with the IFD type (13) that SubIFDs may use.
 std::size_t _VLTTypeSize(std::uint16_t type) noexcept {
   return type == kVLTTiffTypeIFD ? 4 : VLTTiffTypeSize(type);
-}
-
-bool _VLTOverlap(std::vector<_VLTRange> ranges) {
-  std::erase_if(ranges, [](const _VLTRange& range) { return range.length == 0; });
-  std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
-  for (std::size_t index = 1; index < ranges.size(); ++index)
-    if (ranges[index - 1].start + ranges[index - 1].length > ranges[index].start) return true;
-  return false;
 }
 
 }  // namespace
@@ -79,8 +63,8 @@ std::optional<std::vector<std::uint32_t>> _VLTBlockWalker::_readArray(const VLTT
 }
 
 bool _VLTBlockWalker::_addBlocks(const VLTTiffIFD& ifd, std::uint16_t offsetsTag, std::uint16_t countsTag) {
-  const VLTTiffEntry* offsetsEntry = _VLTFind(ifd, offsetsTag);
-  const VLTTiffEntry* countsEntry = _VLTFind(ifd, countsTag);
+  const VLTTiffEntry* offsetsEntry = ifd.entryWithTag(offsetsTag);
+  const VLTTiffEntry* countsEntry = ifd.entryWithTag(countsTag);
   // Without both arrays there is nothing to locate.
   if (!offsetsEntry || !countsEntry) return true;
   if (offsetsEntry->count != countsEntry->count) return false;
@@ -152,9 +136,9 @@ VLTTiffImageBlocks _VLTBlockWalker::finish() {
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
   for (const auto& block : _blocks)
     if (seen.insert({block.offset, block.length}).second) unique.push_back(block);
-  std::vector<_VLTRange> ranges = _structures;
+  std::vector<VLTByteRange> ranges = _structures;
   for (const auto& block : unique) ranges.push_back({block.offset, block.length});
-  result.status = _VLTOverlap(std::move(ranges)) ? VLTTiffBlockWalk::Malformed : VLTTiffBlockWalk::Found;
+  result.status = VLTByteRangesOverlap(std::move(ranges)) ? VLTTiffBlockWalk::Malformed : VLTTiffBlockWalk::Found;
   for (const auto& block : unique) result.totalBytes += block.length;
   result.blocks = std::move(unique);
   return result;

@@ -6,10 +6,6 @@
 
 namespace {
 
-bool _VLTHasEntry(const VLTTiffIFD& ifd, std::uint16_t tag) {
-  return std::any_of(ifd.entries.begin(), ifd.entries.end(), [&](const auto& entry) { return entry.tag == tag; });
-}
-
 std::optional<std::uint32_t> _VLTPayloadVersion(std::span<const std::uint8_t> joined) {
   if (!VLTPayloadHasMagic(joined)) return std::nullopt;
   return VLTLoadU32(joined, 4, VLTByteOrder::LittleEndian).value_or(0);
@@ -65,7 +61,7 @@ VLTTiffPayloadLocation VLTTiffLocatePayload(std::span<const std::uint8_t> file) 
   }
   location.header = *header;
   location.ifd0 = ifd0;
-  if (_VLTHasEntry(*ifd0, kVLTTiffTagPayloadExcess)) {
+  if (ifd0->entryWithTag(kVLTTiffTagPayloadExcess)) {
     _VLTLocateFirstForm(file, location);
     return location;
   }

@@ -21,11 +21,6 @@ Entry _VLTLongEntry(std::uint16_t tag, std::uint32_t value, VLTByteOrder order) 
   return entry;
 }
 
-const VLTTiffEntry* _VLTFind(const VLTTiffIFD& ifd, std::uint16_t tag) {
-  const auto at = std::find_if(ifd.entries.begin(), ifd.entries.end(), [&](const auto& e) { return e.tag == tag; });
-  return at == ifd.entries.end() ? nullptr : &*at;
-}
-
 }  // namespace
 
 std::optional<VLTData> VLTTiffMakeSealedIFD0(std::span<const std::uint8_t> file, const VLTTiffHeader& header,
@@ -71,9 +66,9 @@ std::optional<VLTData> VLTTiffMakeSealedIFD0(std::span<const std::uint8_t> file,
 
 VLTTiffGrowthStatus VLTTiffReadSealedGrowth(std::span<const std::uint8_t> file, VLTByteOrder order,
                                             const VLTTiffIFD& ifd0, VLTTiffSealedGrowth& growth) noexcept {
-  const VLTTiffEntry* excess = _VLTFind(ifd0, kVLTTiffTagSealedExcess);
-  const VLTTiffEntry* originalIFD0 = _VLTFind(ifd0, kVLTTiffTagOriginalIFD0);
-  const VLTTiffEntry* originalLength = _VLTFind(ifd0, kVLTTiffTagOriginalLength);
+  const VLTTiffEntry* excess = ifd0.entryWithTag(kVLTTiffTagSealedExcess);
+  const VLTTiffEntry* originalIFD0 = ifd0.entryWithTag(kVLTTiffTagOriginalIFD0);
+  const VLTTiffEntry* originalLength = ifd0.entryWithTag(kVLTTiffTagOriginalLength);
   if (!excess && !originalIFD0 && !originalLength) return VLTTiffGrowthStatus::None;
   if (!excess || !originalIFD0 || !originalLength || excess->type != kVLTTiffTypeUndefined ||
       originalIFD0->type != kVLTTiffTypeLong || originalLength->type != kVLTTiffTypeLong ||
