@@ -304,6 +304,65 @@ TEST(VLTTiffCodecTest, SealsEveryPageAndEveryTile) {
   }
 }
 
+// A gray image of `width` x `height` whose IFD0 lists one SubIFD (a second, reduced image), each
+// with one strip of its own, laid out by hand: libtiff's tools do not write SubIFDs.
+VLTBytes _tiffWithSubIFD(const VLTBytes& mainPixels, const VLTBytes& subPixels) {
+  struct Entry { std::uint16_t tag, type; std::uint32_t count, value; };
+  VLTBytes file = {'M', 'M', 0, 42, 0, 0, 0, 0};
+  auto appendIFD = [&](const std::vector<Entry>& entries) {
+    const std::size_t at = file.size();
+    file.resize(at + 2 + 12 * entries.size() + 4);
+    VLTStoreU16(file, at, static_cast<std::uint16_t>(entries.size()), MM);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+      const std::size_t entry = at + 2 + 12 * index;
+      VLTStoreU16(file, entry, entries[index].tag, MM);
+      VLTStoreU16(file, entry + 2, entries[index].type, MM);
+      VLTStoreU32(file, entry + 4, entries[index].count, MM);
+      if (entries[index].type == 3) VLTStoreU16(file, entry + 8, static_cast<std::uint16_t>(entries[index].value), MM);
+      else VLTStoreU32(file, entry + 8, entries[index].value, MM);
+    }
+    return at;
+  };
+  auto imageEntries = [](std::uint32_t width, std::uint32_t height, std::uint32_t strip, std::uint32_t length) {
+    return std::vector<Entry>{{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                              {262, 3, 1, 1}, {273, 4, 1, strip}, {277, 3, 1, 1}, {278, 4, 1, height},
+                              {279, 4, 1, length}};
+  };
+  const auto mainStrip = static_cast<std::uint32_t>(file.size());
+  file.insert(file.end(), mainPixels.begin(), mainPixels.end());
+  const auto subStrip = static_cast<std::uint32_t>(file.size());
+  file.insert(file.end(), subPixels.begin(), subPixels.end());
+  if (file.size() % 2) file.push_back(0);
+  const auto subIFD = appendIFD(imageEntries(8, static_cast<std::uint32_t>(subPixels.size() / 8), subStrip,
+                                             static_cast<std::uint32_t>(subPixels.size())));
+  auto entries = imageEntries(32, static_cast<std::uint32_t>(mainPixels.size() / 32), mainStrip,
+                              static_cast<std::uint32_t>(mainPixels.size()));
+  entries.push_back({330, 4, 1, static_cast<std::uint32_t>(subIFD)});
+  VLTStoreU32(file, 4, static_cast<std::uint32_t>(appendIFD(entries)), MM);
+  return file;
+}
+
+// A SubIFD's image is a picture too: its strip is sealed with IFD0's, and both come back.
+TEST(VLTTiffCodecTest, SealsTheImagesOfSubIFDs) {
+  const VLTBytes mainPixels = _pixels(VLTContent::Random, 32 * 24);
+  const VLTBytes subPixels = _pixels(VLTContent::Random, 8 * 6);
+  VLTTestTempDir dir;
+  for (const auto& content : {VLTContent::Random, VLTContent::Compressible}) {
+    const VLTBytes plain = _tiffWithSubIFD(content == VLTContent::Random ? mainPixels : VLTBytes(32 * 24, 9), subPixels);
+    const auto file = _writeTiff(dir, plain);
+    ASSERT_EQ(file.encode(), kVLTResultOK);
+    const VLTBytes sealed = file.bytes();
+    const auto subStrip = std::search(plain.begin(), plain.end(), subPixels.begin(), subPixels.end());
+    ASSERT_NE(subStrip, plain.end());
+    const auto at = subStrip - plain.begin();
+    EXPECT_FALSE(std::equal(subPixels.begin(), subPixels.end(), sealed.begin() + at)) << "the SubIFD's strip is clear";
+    EXPECT_EQ(std::search(sealed.begin(), sealed.end(), subPixels.begin(), subPixels.begin() + 16), sealed.end());
+    EXPECT_EQ(file.decode("wrong password"), kVLTResultWrongPassword);
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), plain);
+  }
+}
+
 // BigTIFF is not sealed: refused as a type this codec does not handle, and left as it is.
 TEST(VLTTiffCodecTest, BigTiffIsRefusedUnchanged) {
   if (!VLTHasTool("convert") || !VLTHasTool("tiffcp")) GTEST_SKIP() << "needs ImageMagick and libtiff-tools";
