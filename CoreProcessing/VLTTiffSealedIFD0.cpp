@@ -21,6 +21,29 @@ Entry _VLTLongEntry(std::uint16_t tag, std::uint32_t value, VLTByteOrder order) 
   return entry;
 }
 
+bool _VLTIsOurs(std::uint16_t tag) {
+  return tag == kVLTTiffTagSealedExcess || tag == kVLTTiffTagOriginalIFD0 || tag == kVLTTiffTagOriginalLength;
+}
+
+// True when `sealed` is still the copy of the IFD at `original` that sealing made: the same
+// entries byte for byte, ours aside, and the same next-IFD offset. Another program that rewrote
+// the file (moving the image data, say) leaves a copy that no longer matches: restoring the old
+// IFD0 then would give a broken file, so that is refused instead.
+bool _VLTIsCopyOf(std::span<const std::uint8_t> file, VLTByteOrder order, const VLTTiffIFD& sealed,
+                  std::uint32_t original) {
+  const auto before = VLTTiffReadIFD(VLTBinaryReader(file, order), original);
+  if (!before || before->nextIFDOffset != sealed.nextIFDOffset) return false;
+  std::size_t next = 0;
+  for (const auto& entry : sealed.entries) {
+    if (_VLTIsOurs(entry.tag)) continue;
+    if (next == before->entries.size()) return false;
+    const auto kept = file.subspan(entry.position, kVLTTiffEntryLength);
+    const auto was = file.subspan(before->entries[next++].position, kVLTTiffEntryLength);
+    if (!std::equal(kept.begin(), kept.end(), was.begin())) return false;
+  }
+  return next == before->entries.size();
+}
+
 }  // namespace
 
 std::optional<VLTData> VLTTiffMakeSealedIFD0(std::span<const std::uint8_t> file, const VLTTiffHeader& header,
@@ -85,5 +108,7 @@ VLTTiffGrowthStatus VLTTiffReadSealedGrowth(std::span<const std::uint8_t> file, 
                         VLTRangeFits(growth.excessPosition, growth.excessLength, file.size());
   const bool originalInside = growth.originalIFD0 >= kVLTTiffHeaderLength &&
                               std::uint64_t{growth.originalIFD0} + 2 <= growth.originalLength;
-  return appended && originalInside ? VLTTiffGrowthStatus::Found : VLTTiffGrowthStatus::Damaged;
+  if (!appended || !originalInside) return VLTTiffGrowthStatus::Damaged;
+  return _VLTIsCopyOf(file, order, ifd0, growth.originalIFD0) ? VLTTiffGrowthStatus::Found
+                                                               : VLTTiffGrowthStatus::Damaged;
 }

@@ -30,7 +30,8 @@ struct VLTTiffSealedGrowth {
 
 enum class VLTTiffGrowthStatus : std::uint8_t { None, Found, Damaged };
 
-// Reads the three entries of `ifd0`. Damaged when some are missing, of the wrong type, or point
-// anywhere but into the appended part of the file.
+// Reads the three entries of `ifd0`. Damaged when some are missing, of the wrong type, point
+// anywhere but into the appended part of the file, or when `ifd0` is no longer the copy of the
+// original IFD0 that sealing made (another program rewrote the file).
 VLTTiffGrowthStatus VLTTiffReadSealedGrowth(std::span<const std::uint8_t> file, VLTByteOrder order,
                                             const VLTTiffIFD& ifd0, VLTTiffSealedGrowth& growth) noexcept;

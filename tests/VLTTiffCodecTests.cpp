@@ -510,6 +510,9 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
       {"sealed, original IFD0 past the original end", _patchedU32(sealed, originalIFD0Entry + 8, static_cast<std::uint32_t>(plain.size())), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
       {"sealed, original length past the relocated IFD0", _patchedU32(sealed, originalLengthEntry + 8, static_cast<std::uint32_t>(relocatedIFD0 + 2)), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
       {"sealed, an added entry of another type", _patchedU16(sealed, originalIFD0Entry + 2, 3), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
+      // Another program rewrote IFD0 after sealing: pointing the header back at the old IFD0
+      // would undo its change half, so the file is refused as changed.
+      {"sealed, IFD0 rewritten by another program", _patchedU16(sealed, _entryWithTag(sealed, relocatedIFD0, 262) + 8, 1), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
       {"no StripOffsets", _patchedU16(plain, kStripOffsetsEntry, 274), kVLTResultUnsupportedType, kVLTResultOK},
       {"no strip bytes", _patchedU32(plain, kStripCountsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
       {"strip at offset 0", _patchedU32(plain, kStripOffsetsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
