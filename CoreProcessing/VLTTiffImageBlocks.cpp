@@ -136,7 +136,12 @@ VLTTiffImageBlocks _VLTBlockWalker::finish() {
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
   for (const auto& block : _blocks)
     if (seen.insert({block.offset, block.length}).second) unique.push_back(block);
-  std::vector<VLTByteRange> ranges = _structures;
+  // A value several IFDs share (or an IFD met again through a sealed file's copy of IFD0) is one
+  // structure; a block must still overlap none of them.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> structures;
+  for (const auto& range : _structures) structures.insert({range.start, range.length});
+  std::vector<VLTByteRange> ranges;
+  for (const auto& [start, length] : structures) ranges.push_back({start, length});
   for (const auto& block : unique) ranges.push_back({block.offset, block.length});
   result.status = VLTByteRangesOverlap(std::move(ranges)) ? VLTTiffBlockWalk::Malformed : VLTTiffBlockWalk::Found;
   for (const auto& block : unique) result.totalBytes += block.length;

@@ -533,4 +533,23 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
   }
 }
 
+// IFD chains that lead back to IFD0 (to itself, or through a SubIFD): once grown, the chain
+// from the appended copy of IFD0 also meets the original, which must change nothing.
+TEST(VLTTiffCodecTest, ChainsLeadingBackToIFD0StillRestore) {
+  const VLTBytes plain = VLTMakeTiff({}, _pixels(VLTContent::Random, 2025));
+  const VLTBytes subPixels = _pixels(VLTContent::Random, 8 * 6);
+  VLTBytes subIFDLoop = _tiffWithSubIFD(_pixels(VLTContent::Random, 32 * 24), subPixels);
+  const std::size_t mainIFD = *VLTLoadU32(subIFDLoop, 4, MM);
+  const std::size_t subIFD = *VLTLoadU32(subIFDLoop, _entryWithTag(subIFDLoop, mainIFD, 330) + 8, MM);
+  VLTStoreU32(subIFDLoop, subIFD + 2 + 12 * 9, static_cast<std::uint32_t>(mainIFD), MM);  // the SubIFD's next
+  VLTTestTempDir dir;
+  for (const VLTBytes& original : {_patchedU32(plain, kIFD0 + 2 + 12 * 12, static_cast<std::uint32_t>(kIFD0)), subIFDLoop}) {
+    const auto file = _writeTiff(dir, original);
+    ASSERT_EQ(file.encode(), kVLTResultOK);
+    EXPECT_GT(file.bytes().size(), original.size()) << "grown";
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), original);
+  }
+}
+
 }  // namespace
