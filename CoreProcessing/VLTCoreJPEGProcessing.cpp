@@ -5,6 +5,7 @@
 #include "VLTCoreMainProcessing.h"
 #include "VLTFileAccess.h"
 #include "VLTJPEGLayout.h"
+#include "VLTJPEGPayloadLocator.h"
 #include "VLTJPEGSegmentWalker.h"
 #include "VLTLog.h"
 
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr std::array<std::uint8_t, 2> kEndOfImage = {0xFF, 0xD9};
-// A payload found this far into the data region is unsealed from there.
-constexpr std::size_t kShiftedPayloadOffset = 10;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -26,19 +25,18 @@ void _VLTLogBytes(const char* format, Bytes bytes) {
   if (VLTLogIsEnabled(1)) VLTLog(1, format, VLTLogDescribeBytes(bytes).c_str());
 }
 
-// The one write of a call: the scrambled thumbnails, then `data` at the data start and FF D9
-// right after it, which is where the file now ends.
-VLTResult _VLTWriteBack(VLTInPlaceFile& file, const VLTJPEGLayout& layout, Bytes data) {
+// The one write of a call: the scrambled thumbnails, then `data` at the data start, FF D9 after
+// it when asked, and the file ends there.
+VLTResult _VLTWriteBack(VLTInPlaceFile& file, const VLTJPEGLayout& layout, Bytes data, bool endOfImage) {
   std::vector<VLTFilePatch> patches;
   layout.thumbnails.appendPatches(patches);
   patches.push_back({layout.dataStart, data});
-  patches.push_back({layout.dataStart + data.size(), kEndOfImage});
-  const std::uint64_t newSize = layout.dataStart + data.size() + kEndOfImage.size();
+  std::uint64_t newSize = layout.dataStart + data.size();
+  if (endOfImage) {
+    patches.push_back({newSize, kEndOfImage});
+    newSize += kEndOfImage.size();
+  }
   return file.rewrite(patches, newSize) ? kVLTResultOK : kVLTResultGenericError;
-}
-
-Bytes _VLTDataRegion(Bytes contents, const VLTJPEGLayout& layout) {
-  return contents.subspan(layout.dataStart, contents.size() - 2 - layout.dataStart);
 }
 
 VLTResult _VLTEncode(const char* path, const char* password) {
@@ -55,31 +53,23 @@ VLTResult _VLTEncode(const char* path, const char* password) {
   VLTLog(1, "[VLT] == JPEG Data is found");
   VLTLog(1, " -- rea data start %d", static_cast<int>(layout.dataStart));
   const std::uint16_t lastTwo = *VLTLoadU16(contents, contents.size() - 2, VLTByteOrder::BigEndian);
-  const Bytes visible = _VLTDataRegion(contents, layout);
   VLTLog(1, "[VLT] Checking end chunk  %x size %d, %s", lastTwo, layout.scanHeaderLength,
          _EXIFChunkName(lastTwo));
-  _VLTLogBytes("[VLT] visibleData %s", visible);
-  if (VLTPayloadHasMagic(visible)) return kVLTResultUnexpectedEncryptedState;
-  // Restoring always ends the file with FF D9. Any other last two bytes (a truncated scan, data
-  // appended behind the picture) would come back altered, so such a file is not sealed at all.
-  if (lastTwo != kVLTJPEGMarkerEOI) return kVLTResultUnsupportedType;
+  if (VLTJPEGLocatePayload(contents, layout).form != VLTJPEGSealedForm::Clear)
+    return kVLTResultUnexpectedEncryptedState;
 
+  // Everything after the scan header is sealed, the end of image and whatever follows it too
+  // (padding, trailers, appended pictures or video), so all of it comes back byte for byte. The
+  // payload takes the room up to the last two bytes when it fits, and FF D9 ends the file.
+  const Bytes visible = contents.subspan(layout.dataStart);
+  _VLTLogBytes("[VLT] visibleData %s", visible);
   VLTLog(1, "[VLT] Encrypting...");
-  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, password, 1);
-  // With growth allowed, sealing gives nothing only when memory runs out or the region is too
-  // large for the payload format. Refuse then: the file has not been touched.
+  const auto payload = VLTCreateSealedPayload(visible, password, visible.size() - kEndOfImage.size());
+  // Sealing gives nothing only when memory runs out or the region is too large for the payload
+  // format. Refuse then: the file has not been touched.
   if (!payload) return kVLTResultGenericError;
   _VLTLogBytes("[VLT] encryptedData %s", *payload);
-  return _VLTWriteBack(*file, layout, *payload);
-}
-
-// The payload at the start of the data region, or at offset 10 of it; nothing when neither
-// place carries the magic.
-std::optional<Bytes> _VLTFindPayload(Bytes region) {
-  if (VLTPayloadHasMagic(region)) return region;
-  if (region.size() > kShiftedPayloadOffset && VLTPayloadHasMagic(region.subspan(kShiftedPayloadOffset)))
-    return region.subspan(kShiftedPayloadOffset);
-  return std::nullopt;
+  return _VLTWriteBack(*file, layout, *payload, true);
 }
 
 VLTResult _VLTDecode(const char* path, const char* password) {
@@ -91,15 +81,18 @@ VLTResult _VLTDecode(const char* path, const char* password) {
   const VLTJPEGLayout layout = VLTReadJPEGLayout(contents, VLTJPEGCodecRole::Decoder);
   if (layout.failure != kVLTResultOK || !layout.dataFound) return layout.failure;
 
-  const auto payload = _VLTFindPayload(_VLTDataRegion(contents, layout));
-  if (!payload) return kVLTResultUnexpectedEncryptedState;
-  _VLTLogBytes("[VLT] crypted data %s", *payload);
+  const auto location = VLTJPEGLocatePayload(contents, layout);
+  if (location.form == VLTJPEGSealedForm::Clear) return kVLTResultUnexpectedEncryptedState;
+  const Bytes payload = contents.subspan(location.offset, location.length);
+  _VLTLogBytes("[VLT] crypted data %s", payload);
   VLTLog(1, "[VLT] Decrypting...");
-  const auto visible = VLTCreateVisibleFromCompressedAndEncryptedCF(*payload, password);
-  if (!visible) return kVLTResultWrongPassword;
-  _VLTLogBytes("[VLT] visible data %s", *visible);
-  // Also in the offset-10 case the restored bytes go to the data start.
-  return _VLTWriteBack(*file, layout, *visible);
+  VLTData visible;
+  if (const VLTResult unsealed = VLTUnsealPayload(payload, password, visible); unsealed != kVLTResultOK)
+    return unsealed;
+  _VLTLogBytes("[VLT] visible data %s", visible);
+  // Also when the payload lay ten bytes in, the restored bytes go to the data start. The first
+  // form sealed the bytes before the last two, which it always ended with FF D9.
+  return _VLTWriteBack(*file, layout, visible, location.form == VLTJPEGSealedForm::ToLastTwoBytes);
 }
 
 }  // namespace

@@ -57,41 +57,74 @@ void _VLTWriteHeader(VLTData& payload, std::uint32_t fillLength) {
   VLTStoreU32(payload, 8, fillLength, VLTByteOrder::LittleEndian);
 }
 
-std::optional<VLTData> _VLTSeal(std::span<const std::uint8_t> visible, const char* password,
-                                bool allowGrowth) {
-  const std::size_t visibleLength = visible.size();
-  if (visibleLength > kLargestVisibleRun) return std::nullopt;
-  VLTLog(1, "[VLT] non coded data length is %d", static_cast<int>(visibleLength));
-
-  // Deflate and encrypt in one buffer, in place, starting behind the header: the payload
-  // never needs a second copy of the picture's data.
-  VLTData payload;
-  const auto compressedLength = _VLTDeflateInto(visible, payload, kVLTPayloadHeaderLength);
+// Deflates and encrypts `visible` into `payload` from `headerLength` on, in place: the payload
+// never needs a second copy of the picture's data. Returns the ciphertext's length.
+std::optional<std::size_t> _VLTCompressAndEncrypt(std::span<const std::uint8_t> visible, const char* password,
+                                                  VLTData& payload, std::size_t headerLength) {
+  const auto compressedLength = _VLTDeflateInto(visible, payload, headerLength);
   if (!compressedLength) return std::nullopt;
   std::size_t cipherLength = 0;
-  const auto region = std::span<std::uint8_t>(payload).subspan(kVLTPayloadHeaderLength);
+  const auto region = std::span<std::uint8_t>(payload).subspan(headerLength);
   const bool encrypted = _VLTWithPasswordKey(password, [&](VLTCspHandle handle, const VLTCryptKey& key) {
     return cdsaEncrypt(handle, key, region.first(*compressedLength), region, cipherLength);
   });
   if (!encrypted) return std::nullopt;
   VLTLog(1, "[VLT] Encrypted compressed data length is %d", static_cast<int>(cipherLength));
+  return cipherLength;
+}
 
-  const auto difference = static_cast<std::int32_t>(visibleLength) - static_cast<std::int32_t>(cipherLength);
+// Moves the ciphertext behind `fillLength` zero bytes and cuts the payload to its length.
+void _VLTPlaceCipher(VLTData& payload, std::size_t headerLength, std::size_t fillLength,
+                     std::size_t cipherLength) {
+  payload.resize(std::max(payload.size(), headerLength + fillLength + cipherLength));
+  std::memmove(payload.data() + headerLength + fillLength, payload.data() + headerLength, cipherLength);
+  std::fill_n(payload.begin() + static_cast<std::ptrdiff_t>(headerLength), fillLength, 0);
+  payload.resize(headerLength + fillLength + cipherLength);
+}
+
+std::optional<VLTData> _VLTSeal(std::span<const std::uint8_t> visible, const char* password,
+                                bool allowGrowth) {
+  const std::size_t visibleLength = visible.size();
+  if (visibleLength > kLargestVisibleRun) return std::nullopt;
+  VLTLog(1, "[VLT] non coded data length is %d", static_cast<int>(visibleLength));
+  VLTData payload;
+  const auto cipherLength = _VLTCompressAndEncrypt(visible, password, payload, kVLTPayloadHeaderLength);
+  if (!cipherLength) return std::nullopt;
+
+  const auto difference = static_cast<std::int32_t>(visibleLength) - static_cast<std::int32_t>(*cipherLength);
   if (difference > static_cast<std::int32_t>(kVLTPayloadHeaderLength)) {
     VLTLog(1, "[VLT] Difference is %d!, size of signature %d, padding will be done", difference, 4);
     const auto fillLength = static_cast<std::size_t>(difference) - kVLTPayloadHeaderLength;
-    std::memmove(payload.data() + kVLTPayloadHeaderLength + fillLength,
-                 payload.data() + kVLTPayloadHeaderLength, cipherLength);
-    std::fill_n(payload.begin() + kVLTPayloadHeaderLength, fillLength, 0);
-    payload.resize(visibleLength);
+    _VLTPlaceCipher(payload, kVLTPayloadHeaderLength, fillLength, *cipherLength);
     _VLTWriteHeader(payload, static_cast<std::uint32_t>(fillLength));
     return payload;
   }
   VLTLog(1, "[VLT] Difference is negative! Problem here!");
   if (!allowGrowth) return std::nullopt;
   VLTLog(1, "[VLT] Will return all data!");
-  payload.resize(kVLTPayloadHeaderLength + cipherLength);
+  payload.resize(kVLTPayloadHeaderLength + *cipherLength);
   _VLTWriteHeader(payload, kVLTPayloadGrownFill);
+  return payload;
+}
+
+std::optional<VLTData> _VLTSealVersion2(std::span<const std::uint8_t> clear, const char* password,
+                                        std::size_t room) {
+  if (clear.size() > kLargestVisibleRun) return std::nullopt;
+  VLTData payload;
+  const auto cipherLength = _VLTCompressAndEncrypt(clear, password, payload, kVLTPayloadHeaderLength2);
+  if (!cipherLength) return std::nullopt;
+  const std::size_t needed = kVLTPayloadHeaderLength2 + *cipherLength;
+  const std::size_t fillLength = room > needed ? room - needed : 0;
+  _VLTPlaceCipher(payload, kVLTPayloadHeaderLength2, fillLength, *cipherLength);
+  const auto cipher = std::span<const std::uint8_t>(payload).subspan(kVLTPayloadHeaderLength2 + fillLength);
+  std::copy(kVLTPayloadMagic.begin(), kVLTPayloadMagic.end(), payload.begin());
+  const std::uint32_t fields[] = {kVLTPayloadVersion2, static_cast<std::uint32_t>(fillLength),
+                                  static_cast<std::uint32_t>(clear.size()),
+                                  static_cast<std::uint32_t>(*cipherLength)};
+  for (std::size_t i = 0; i < std::size(fields); ++i)
+    VLTStoreU32(payload, 4 + 4 * i, fields[i], VLTByteOrder::LittleEndian);
+  const std::uint32_t checksum = VLTPayloadChecksum(std::span<const std::uint8_t>(payload).first(20), cipher);
+  VLTStoreU32(payload, 20, checksum, VLTByteOrder::LittleEndian);
   return payload;
 }
 
@@ -116,32 +149,27 @@ std::optional<VLTData> _VLTInflate(std::span<const std::uint8_t> compressed, std
   return visible;
 }
 
-std::optional<VLTData> _VLTUnseal(std::span<const std::uint8_t> payload, const char* password) {
-  if (payload.size() < kVLTPayloadHeaderLength || !VLTPayloadHasMagic(payload)) return std::nullopt;
-  const std::uint32_t fillLength = *VLTLoadU32(payload, 8, VLTByteOrder::LittleEndian);
-  const std::size_t cipherStart = fillLength == kVLTPayloadGrownFill
-                                      ? kVLTPayloadHeaderLength
-                                      : kVLTPayloadHeaderLength + std::size_t{fillLength};
-  if (cipherStart >= payload.size()) return std::nullopt;
+VLTResult _VLTUnseal(std::span<const std::uint8_t> payload, const char* password, VLTData& clear) {
+  const VLTPayloadHeader header = VLTReadPayloadHeader(payload);
+  if (header.status == VLTPayloadStatus::NotSealed) return kVLTResultUnexpectedEncryptedState;
+  if (header.status == VLTPayloadStatus::Damaged) return kVLTResultDamagedPayload;
 
-  const auto ciphertext = payload.subspan(cipherStart);
+  const auto ciphertext = payload.subspan(header.cipherOffset, header.cipherLength);
   VLTData compressed(ciphertext.size());
   std::size_t compressedLength = 0;
   const bool decrypted = _VLTWithPasswordKey(password, [&](VLTCspHandle handle, const VLTCryptKey& key) {
     return cdsaDecrypt(handle, key, ciphertext, compressed, compressedLength);
   });
-  if (!decrypted) return std::nullopt;
-  // Sealing never makes a payload shorter than the bytes it hides, so more output than the
-  // payload's length can only come from damage (or a crafted file): refuse it early.
-  return _VLTInflate(std::span<const std::uint8_t>(compressed).first(compressedLength), payload.size());
+  if (!decrypted) return kVLTResultWrongPassword;
+  // A version 1 payload is never shorter than the bytes it hides, so more output than its length
+  // can only come from damage (or a crafted file); version 2 says how long its clear bytes are.
+  const std::size_t limit = header.clearLength.value_or(payload.size());
+  auto inflated = _VLTInflate(std::span<const std::uint8_t>(compressed).first(compressedLength), limit);
+  if (!inflated || (header.clearLength && inflated->size() != *header.clearLength)) return kVLTResultWrongPassword;
+  clear = std::move(*inflated);
+  return kVLTResultOK;
 }
-
 }  // namespace
-
-bool VLTPayloadHasMagic(std::span<const std::uint8_t> bytes) noexcept {
-  return bytes.size() >= kVLTPayloadMagic.size() &&
-         std::equal(kVLTPayloadMagic.begin(), kVLTPayloadMagic.end(), bytes.begin());
-}
 
 std::optional<VLTData> VLTCreateCompressedAndEncryptedFromVisibleCF(
     std::span<const std::uint8_t> visible, const char* password, std::uint8_t allowGrowth) noexcept {
@@ -153,12 +181,29 @@ std::optional<VLTData> VLTCreateCompressedAndEncryptedFromVisibleCF(
   }
 }
 
-std::optional<VLTData> VLTCreateVisibleFromCompressedAndEncryptedCF(
-    std::span<const std::uint8_t> payload, const char* password) noexcept {
-  if (payload.empty() || !password || !*password) return std::nullopt;
+std::optional<VLTData> VLTCreateSealedPayload(std::span<const std::uint8_t> clear, const char* password,
+                                              std::size_t room) noexcept {
+  if (!password || !*password) return std::nullopt;
   try {
-    return _VLTUnseal(payload, password);
+    return _VLTSealVersion2(clear, password, room);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
+}
+
+VLTResult VLTUnsealPayload(std::span<const std::uint8_t> payload, const char* password, VLTData& clear) noexcept {
+  if (!password || !*password) return kVLTResultNoPassword;
+  try {
+    return _VLTUnseal(payload, password, clear);
+  } catch (const std::bad_alloc&) {
+    return kVLTResultGenericError;
+  }
+}
+
+std::optional<VLTData> VLTCreateVisibleFromCompressedAndEncryptedCF(
+    std::span<const std::uint8_t> payload, const char* password) noexcept {
+  if (payload.empty()) return std::nullopt;
+  VLTData clear;
+  if (VLTUnsealPayload(payload, password, clear) != kVLTResultOK) return std::nullopt;
+  return clear;
 }

@@ -1,11 +1,16 @@
-// The sealed payload that every encrypted picture carries: the visible bytes deflated, then
-// encrypted by the crypto service, behind a 12-byte little-endian header:
-//   "XTLV" | version 1 | fill length N | N zero bytes | ciphertext to the end.
-// A sized payload is exactly as long as the bytes it replaces; a grown one (N = 0xFFFFFFFF,
-// no fill) is 12 bytes longer than its ciphertext and only made when the caller allows it.
+// The sealed payload that every encrypted picture carries: the clear bytes deflated, then
+// encrypted by the crypto service, behind a little-endian header (VLTPayloadHeader.h).
+//
+// Version 1, written for TIFF strips, thumbnails and pixel buffers: a sized payload is exactly
+// as long as the bytes it replaces; a grown one (no fill) is only made when the caller allows it.
+// Version 2, written for PNG and JPEG: its header also gives the clear length, the ciphertext
+// length and the ciphertext's CRC, so damage is found before the password is tried; it fills
+// the room it is given when it fits there, and is exactly header + ciphertext otherwise.
 #pragma once
 
-#include <array>
+#include "VLTPayloadHeader.h"
+#include "VLTTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,20 +19,24 @@
 
 using VLTData = std::vector<std::uint8_t>;
 
-inline constexpr std::array<std::uint8_t, 4> kVLTPayloadMagic = {'X', 'T', 'L', 'V'};
-inline constexpr std::uint32_t kVLTPayloadVersion = 1;
-inline constexpr std::size_t kVLTPayloadHeaderLength = 12;
-inline constexpr std::uint32_t kVLTPayloadGrownFill = 0xFFFFFFFF;
-
-// True when `bytes` begins with "XTLV"; never looks past the end of a short run.
-bool VLTPayloadHasMagic(std::span<const std::uint8_t> bytes) noexcept;
-
-// Seals the visible bytes under the password (NUL-terminated UTF-8). Nothing when the sized
-// shape does not fit and `allowGrowth` is zero, or when compression or encryption fails.
+// Seals the visible bytes under the password (NUL-terminated UTF-8) as a version 1 payload.
+// Nothing when the sized shape does not fit and `allowGrowth` is zero, or when compression or
+// encryption fails.
 std::optional<VLTData> VLTCreateCompressedAndEncryptedFromVisibleCF(
     std::span<const std::uint8_t> visible, const char* password, std::uint8_t allowGrowth) noexcept;
 
-// Restores the visible bytes of a payload. Nothing for a missing password, a payload without
-// the magic or too short, a wrong password or any damage: never a partial picture.
+// Seals `clear` as a version 2 payload: `room` bytes long (zero fill) when it fits there, else
+// exactly header + ciphertext. Nothing when compression or encryption fails.
+std::optional<VLTData> VLTCreateSealedPayload(std::span<const std::uint8_t> clear, const char* password,
+                                              std::size_t room) noexcept;
+
+// Unseals a payload of either version into `clear`. kVLTResultOK; 2349 no magic (not sealed);
+// 2352 damaged (the header's version or lengths are wrong, or the ciphertext's CRC); 2345 the
+// password does not open it (for version 1 also: damage the header cannot show); 2351 no
+// password; 2348 no memory. Never a partial result.
+VLTResult VLTUnsealPayload(std::span<const std::uint8_t> payload, const char* password, VLTData& clear) noexcept;
+
+// Restores the visible bytes of a payload of either version. Nothing for a missing password, a
+// payload without the magic, a wrong password or any damage.
 std::optional<VLTData> VLTCreateVisibleFromCompressedAndEncryptedCF(
     std::span<const std::uint8_t> payload, const char* password) noexcept;

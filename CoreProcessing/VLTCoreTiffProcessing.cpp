@@ -3,99 +3,97 @@
 #include "VLTCodecFile.h"
 #include "VLTCoreMainProcessing.h"
 #include "VLTTiffGrowth.h"
+#include "VLTTiffPayloadLocator.h"
 
 namespace {
 
-// A TIFF file opened and walked: IFD0 and its strips, all checked against the file's size.
-struct _VLTTiffFile {
-  std::optional<VLTInPlaceFile> file;
-  std::optional<VLTTiffIFD0Layout> layout;
-  VLTTiffStrips strips;
+using Bytes = std::span<const std::uint8_t>;
 
-  std::span<const std::uint8_t> contents() const noexcept { return file->contents(); }
-};
-
-VLTResult _VLTOpenTiff(const char* path, const char* password, _VLTTiffFile& tiff) {
-  if (const VLTResult opened = VLTOpenCodecFile(path, password, tiff.file); opened != kVLTResultOK)
-    return opened;
-  tiff.layout = VLTTiffReadIFD0Layout(tiff.contents());
-  if (!tiff.layout) return kVLTResultGenericError;
-  return VLTTiffReadStrips(tiff.contents(), *tiff.layout, tiff.strips);
-}
-
-// The strips' bytes as one run: a view into the file when they lie back to back, else `copy`.
-std::span<const std::uint8_t> _VLTStripBytes(const _VLTTiffFile& tiff, VLTData& copy) {
-  if (tiff.strips.contiguous())
-    return tiff.contents().subspan(tiff.strips.offsets.front(), tiff.strips.totalBytes);
-  VLTTiffAppendStripBytes(tiff.contents(), tiff.strips, copy);
-  return copy;
-}
-
-// The sealed payload as the strips and the excess entry hold it: a view into the file when the
-// excess follows the strips directly (strips at the end of the file), else `copy`.
-std::span<const std::uint8_t> _VLTSealedPayload(const _VLTTiffFile& tiff, VLTData& copy) {
-  const auto& excess = tiff.layout->excess;
-  if (!excess) return _VLTStripBytes(tiff, copy);
-  const auto& strips = tiff.strips;
-  if (excess->outOfLine() && strips.contiguous() &&
-      excess->position == strips.offsets.front() + strips.totalBytes)
-    return tiff.contents().subspan(strips.offsets.front(), strips.totalBytes + excess->length);
-  VLTTiffAppendStripBytes(tiff.contents(), tiff.strips, copy);
-  const auto excessBytes = tiff.contents().subspan(excess->position, excess->length);
-  copy.insert(copy.end(), excessBytes.begin(), excessBytes.end());
-  return copy;
+// The header's IFD0 offset, rewritten.
+VLTData _VLTIFD0OffsetField(std::uint32_t offset, VLTByteOrder order) {
+  VLTData field(4);
+  VLTStoreU32(field, 0, offset, order);
+  return field;
 }
 
 VLTResult _VLTEncodeTiff(const char* path, const char* password) {
-  _VLTTiffFile tiff;
-  if (const VLTResult opened = _VLTOpenTiff(path, password, tiff); opened != kVLTResultOK)
+  std::optional<VLTInPlaceFile> file;
+  if (const VLTResult opened = VLTOpenCodecFile(path, password, file); opened != kVLTResultOK)
     return opened;
-  // The workflows rely on this answer to never seal a picture twice, which would lose it.
-  if (tiff.layout->excess) return kVLTResultUnexpectedEncryptedState;
+  const Bytes contents = file->contents();
+  const auto location = VLTTiffLocatePayload(contents);
+  // A sealed file whose added entries are damaged is still sealed: never seal it twice.
+  if (location.failure == kVLTResultDamagedPayload) return kVLTResultUnexpectedEncryptedState;
+  if (location.failure != kVLTResultOK) return location.failure;
+  if (location.form != VLTTiffSealedForm::Clear || VLTPayloadHasMagic(location.joined))
+    return kVLTResultUnexpectedEncryptedState;
   // Nothing to hide: report it, so that the picture is never taken for sealed.
-  if (tiff.strips.empty()) return kVLTResultUnsupportedType;
+  const std::uint64_t blockBytes = location.blocks.totalBytes;
+  if (blockBytes == 0) return kVLTResultUnsupportedType;
 
-  VLTData copy;
-  const auto visible = _VLTStripBytes(tiff, copy);
-  if (VLTPayloadHasMagic(visible)) return kVLTResultUnexpectedEncryptedState;
-  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, password, 1);
+  const auto payload = VLTCreateSealedPayload(location.joined, password, blockBytes);
   if (!payload) return kVLTResultGenericError;
-  copy = {};
-
-  const std::span<const std::uint8_t> sealed(*payload);
-  const std::size_t stripBytes = tiff.strips.totalBytes;
+  const Bytes sealed(*payload);
   VLTFilePatchList patches;
-  std::uint64_t newSize = tiff.contents().size();
+  VLTTiffAddBlockWrites(location.blocks, sealed.first(blockBytes), patches);
+  std::uint64_t newSize = contents.size();
+  if (sealed.size() > blockBytes) {
+    auto appended = VLTTiffMakeSealedIFD0(contents, location.header, *location.ifd0, sealed.subspan(blockBytes));
+    if (!appended) return kVLTResultGenericError;
+    const std::uint64_t ifd0Position = contents.size() + contents.size() % 2;
+    newSize = contents.size() + appended->size();
+    patches.addOwned(contents.size(), std::move(*appended));
+    patches.addOwned(4, _VLTIFD0OffsetField(static_cast<std::uint32_t>(ifd0Position), location.header.order));
+  }
+  return file->rewrite(patches.patches(), newSize) ? kVLTResultOK : kVLTResultGenericError;
+}
+
+// The first form: IFD0's strips, and for a grown payload the excess entry and the shift undone.
+VLTResult _VLTRestoreFirstForm(VLTInPlaceFile& file, const VLTTiffPayloadLocation& location, const VLTData& clear) {
+  // Not what this encoder wrote: the restored bytes must fill the strips exactly.
+  if (clear.size() != location.strips.totalBytes) return kVLTResultGenericError;
+  VLTFilePatchList patches;
+  std::uint64_t newSize = file.contents().size();
   std::optional<VLTTiffShift> shift = VLTTiffShift{};
-  if (sealed.size() > stripBytes)
-    shift = VLTTiffAddGrowthPatches(tiff.contents(), *tiff.layout, tiff.strips,
-                                    sealed.subspan(stripBytes), patches, newSize);
+  if (location.layout->excess)
+    shift = VLTTiffAddShrinkPatches(file.contents(), *location.layout, location.strips, patches, newSize);
   if (!shift) return kVLTResultGenericError;
-  VLTTiffAddStripWrites(tiff.strips, sealed.first(stripBytes), *shift, patches);
-  return tiff.file->rewrite(patches.patches(), newSize) ? kVLTResultOK : kVLTResultGenericError;
+  VLTTiffAddStripWrites(location.strips, clear, *shift, patches);
+  return file.rewrite(patches.patches(), newSize) ? kVLTResultOK : kVLTResultGenericError;
+}
+
+// The second form: every image block, and for a grown payload the header pointed back at the
+// original IFD0 and the appended bytes cut off.
+VLTResult _VLTRestoreImageBlocks(VLTInPlaceFile& file, const VLTTiffPayloadLocation& location, const VLTData& clear) {
+  // A payload that does not fill the blocks exactly was sealed from another layout.
+  if (clear.size() != location.blocks.totalBytes) return kVLTResultDamagedPayload;
+  VLTFilePatchList patches;
+  VLTTiffAddBlockWrites(location.blocks, clear, patches);
+  std::uint64_t newSize = file.contents().size();
+  if (location.growth) {
+    patches.addOwned(4, _VLTIFD0OffsetField(location.growth->originalIFD0, location.header.order));
+    newSize = location.growth->originalLength;
+  }
+  return file.rewrite(patches.patches(), newSize) ? kVLTResultOK : kVLTResultGenericError;
 }
 
 VLTResult _VLTDecodeTiff(const char* path, const char* password) {
-  _VLTTiffFile tiff;
-  if (const VLTResult opened = _VLTOpenTiff(path, password, tiff); opened != kVLTResultOK)
+  std::optional<VLTInPlaceFile> file;
+  if (const VLTResult opened = VLTOpenCodecFile(path, password, file); opened != kVLTResultOK)
     return opened;
-  if (tiff.strips.empty()) return kVLTResultOK;
+  const auto location = VLTTiffLocatePayload(file->contents());
+  if (location.failure != kVLTResultOK) return location.failure;
+  if (location.form == VLTTiffSealedForm::Clear)
+    return location.blocks.totalBytes == 0 ? kVLTResultOK : kVLTResultWrongPassword;
+  if (location.form == VLTTiffSealedForm::FirstImageStrips && location.strips.empty()) return kVLTResultOK;
 
-  VLTData copy;
-  const auto restored = VLTCreateVisibleFromCompressedAndEncryptedCF(_VLTSealedPayload(tiff, copy), password);
-  if (!restored) return kVLTResultWrongPassword;
-  copy = {};
-  // Not what this encoder wrote: the restored bytes must fill the strips exactly.
-  if (restored->size() != tiff.strips.totalBytes) return kVLTResultGenericError;
-
-  VLTFilePatchList patches;
-  std::uint64_t newSize = tiff.contents().size();
-  std::optional<VLTTiffShift> shift = VLTTiffShift{};
-  if (tiff.layout->excess)
-    shift = VLTTiffAddShrinkPatches(tiff.contents(), *tiff.layout, tiff.strips, patches, newSize);
-  if (!shift) return kVLTResultGenericError;
-  VLTTiffAddStripWrites(tiff.strips, *restored, *shift, patches);
-  return tiff.file->rewrite(patches.patches(), newSize) ? kVLTResultOK : kVLTResultGenericError;
+  VLTData clear;
+  const VLTResult unsealed = VLTUnsealPayload(location.joined, password, clear);
+  // Added entries, but no payload where they say it starts: it was overwritten.
+  if (unsealed == kVLTResultUnexpectedEncryptedState) return kVLTResultDamagedPayload;
+  if (unsealed != kVLTResultOK) return unsealed;
+  return location.form == VLTTiffSealedForm::FirstImageStrips ? _VLTRestoreFirstForm(*file, location, clear)
+                                                              : _VLTRestoreImageBlocks(*file, location, clear);
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kVLTPNGTypeIDAT = {'I', 'D', 'A', 'T'};
-
 bool _VLTHasPNGSignature(std::span<const std::uint8_t> bytes) noexcept {
   return bytes.size() >= kVLTPNGSignature.size() &&
          std::equal(kVLTPNGSignature.begin(), kVLTPNGSignature.end(), bytes.begin());
@@ -16,30 +14,45 @@ bool _VLTHasPNGSignature(std::span<const std::uint8_t> bytes) noexcept {
 
 }  // namespace
 
-VLTPNGFirstIDAT VLTPNGFindFirstIDAT(std::span<const std::uint8_t> bytes) noexcept {
-  if (!_VLTHasPNGSignature(bytes)) return {VLTPNGWalkStatus::NotPNG, {}};
+VLTPNGChunkList VLTPNGReadChunks(std::span<const std::uint8_t> bytes) {
+  VLTPNGChunkList list;
+  if (!_VLTHasPNGSignature(bytes)) return list;
+  list.isPNG = true;
   VLTBinaryReader reader(bytes, VLTByteOrder::BigEndian);
   reader.seek(kVLTPNGSignature.size());
+  list.end = reader.position();
   while (!reader.atEnd()) {
-    const std::size_t start = reader.position();
+    VLTPNGChunk chunk{reader.position(), 0, {}};
     const auto length = reader.readU32();
     const auto type = reader.readBytes(4);
     if (!length || !type || reader.atEnd()) break;
-    if (std::equal(type->begin(), type->end(), kVLTPNGTypeIDAT.begin())) {
-      const VLTPNGChunk chunk{start, *length};
-      const bool fits = *length <= kVLTPNGLargestChunkLength &&
-                        VLTRangeFits(chunk.dataOffset(), std::size_t{*length} + 4, bytes.size());
-      return {fits ? VLTPNGWalkStatus::Found : VLTPNGWalkStatus::Damaged, chunk};
+    chunk.length = *length;
+    std::copy(type->begin(), type->end(), chunk.type.begin());
+    if (*length > kVLTPNGLargestChunkLength || !reader.skip(std::size_t{*length} + 4)) {
+      list.cutOff = chunk;
+      break;
     }
-    if (!reader.skip(std::size_t{*length} + 4)) break;
+    list.chunks.push_back(chunk);
+    list.end = reader.position();
   }
-  return {VLTPNGWalkStatus::NoIDAT, {}};
+  return list;
 }
 
 std::uint32_t VLTPNGChunkCrc(std::span<const std::uint8_t, 4> type,
                              std::span<const std::uint8_t> data) noexcept {
   const std::uint32_t running = update_crc(0xFFFFFFFFu, type.data(), type.size());
   return update_crc(running, data.data(), data.size()) ^ 0xFFFFFFFFu;
+}
+
+void VLTPNGAppendChunk(std::vector<std::uint8_t>& out, const VLTPNGChunkType& type,
+                       std::span<const std::uint8_t> data) {
+  std::array<std::uint8_t, 4> field{};
+  VLTStoreU32(field, 0, static_cast<std::uint32_t>(data.size()), VLTByteOrder::BigEndian);
+  out.insert(out.end(), field.begin(), field.end());
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data.begin(), data.end());
+  VLTStoreU32(field, 0, VLTPNGChunkCrc(type, data), VLTByteOrder::BigEndian);
+  out.insert(out.end(), field.begin(), field.end());
 }
 
 VLTResult VLTPNGRewriteChunkData(VLTInPlaceFile& file, const VLTPNGChunk& chunk,

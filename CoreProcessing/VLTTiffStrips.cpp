@@ -1,13 +1,10 @@
 #include "VLTTiffStrips.h"
 
+#include "VLTByteRanges.h"
+
 #include <algorithm>
 
 namespace {
-
-struct _VLTRange {
-  std::uint64_t start = 0;
-  std::uint64_t length = 0;
-};
 
 bool _VLTIsStripArrayType(std::uint16_t type) noexcept {
   return type == kVLTTiffTypeShort || type == kVLTTiffTypeLong;
@@ -34,11 +31,11 @@ std::optional<std::vector<std::uint32_t>> _VLTReadArray(const VLTBinaryReader& r
 }
 
 // Ranges a strip must not touch: what locates the strips and the excess of a grown payload.
-std::vector<_VLTRange> _VLTProtectedRanges(const VLTTiffIFD0Layout& layout,
+std::vector<VLTByteRange> _VLTProtectedRanges(const VLTTiffIFD0Layout& layout,
                                            const VLTTiffEntry& offsetsEntry,
                                            const VLTTiffEntry& countsEntry,
                                            const VLTTiffStrips& strips) {
-  std::vector<_VLTRange> ranges = {
+  std::vector<VLTByteRange> ranges = {
       {0, kVLTTiffHeaderLength},
       {layout.ifd.position, layout.end() - layout.ifd.position},
   };
@@ -50,15 +47,6 @@ std::vector<_VLTRange> _VLTProtectedRanges(const VLTTiffIFD0Layout& layout,
   return ranges;
 }
 
-bool _VLTRangesOverlap(std::vector<_VLTRange> ranges) {
-  std::erase_if(ranges, [](const _VLTRange& range) { return range.length == 0; });
-  std::sort(ranges.begin(), ranges.end(),
-            [](const _VLTRange& a, const _VLTRange& b) { return a.start < b.start; });
-  for (std::size_t index = 1; index < ranges.size(); ++index)
-    if (ranges[index - 1].start + ranges[index - 1].length > ranges[index].start) return true;
-  return false;
-}
-
 bool _VLTStripsAreSafe(std::span<const std::uint8_t> bytes, const VLTTiffIFD0Layout& layout,
                        const VLTTiffStrips& strips) {
   auto ranges = _VLTProtectedRanges(layout, *layout.stripOffsets, *layout.stripByteCounts, strips);
@@ -66,7 +54,7 @@ bool _VLTStripsAreSafe(std::span<const std::uint8_t> bytes, const VLTTiffIFD0Lay
     if (!VLTRangeFits(strips.offsets[index], strips.counts[index], bytes.size())) return false;
     ranges.push_back({strips.offsets[index], strips.counts[index]});
   }
-  return !_VLTRangesOverlap(std::move(ranges));
+  return !VLTByteRangesOverlap(std::move(ranges));
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ struct VLTTiffIFD {
   }
   // The position right after the next-IFD offset.
   std::size_t end() const noexcept { return nextIFDOffsetPosition() + 4; }
+  // The first entry with `tag`, or nothing.
+  const VLTTiffEntry* entryWithTag(std::uint16_t tag) const noexcept {
+    for (const auto& entry : entries)
+      if (entry.tag == tag) return &entry;
+    return nullptr;
+  }
 };
 
 // Reads the IFD at `position`: nothing when its entries or next-IFD offset run past the end.

@@ -29,11 +29,14 @@ VLTResult _VLTUnsealImage(const VLTImage& image, const char* password, std::vect
     VLTLog(1, "[VLT] Decrypting...");
   }
   if (!VLTPayloadHasMagic(image.pixels)) return kVLTResultUnexpectedEncryptedState;
-  auto clear = VLTCreateVisibleFromCompressedAndEncryptedCF(image.pixels, password);
-  if (VLTLogIsEnabled(1) && clear) VLTLog(1, "[VLT] clear data %s", VLTLogDescribeBytes(*clear).c_str());
-  // A payload that restores to another length cannot be these pixels: it is damaged.
-  if (!clear || clear->size() != image.pixels.size()) return kVLTResultWrongPassword;
-  processed.push_back(_VLTImageWithPixels(image, std::move(*clear)));
+  VLTData clear;
+  const VLTResult unsealed = VLTUnsealPayload(image.pixels, password, clear);
+  if (unsealed == kVLTResultDamagedPayload) return unsealed;
+  if (VLTLogIsEnabled(1) && unsealed == kVLTResultOK) VLTLog(1, "[VLT] clear data %s", VLTLogDescribeBytes(clear).c_str());
+  // A payload that restores to another length cannot be these pixels: it is damaged, but only
+  // the password could tell, so it has always been answered as a password that does not fit.
+  if (unsealed != kVLTResultOK || clear.size() != image.pixels.size()) return kVLTResultWrongPassword;
+  processed.push_back(_VLTImageWithPixels(image, std::move(clear)));
   return kVLTResultOK;
 }
 

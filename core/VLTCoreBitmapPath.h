@@ -13,7 +13,8 @@ class VLTImageDestination;
 
 // Appends one new image per image to `processed`. Encrypt: 2349 for pixel bytes that already
 // begin with the payload magic, 2348 when they do not compress enough for the sized payload. Decrypt: 2349 for pixel bytes without the payload
-// magic, 2345 for a payload that does not unseal to exactly the pixel bytes' length. Stops at
+// magic, 2352 for a payload whose header shows damage, 2345 for a payload that does not unseal to
+// exactly the pixel bytes' length. Stops at
 // the first failure.
 VLTResult VLTBitmapPathProcessImages(const std::vector<VLTImageRef>& images, VLTOperation operation,
                                      const char* password, std::vector<VLTImageRef>& processed) noexcept;

@@ -44,9 +44,9 @@ VLTProcessingUnit* VLTProcessingUnitCreateWithAccessPointsAndType(VLTAccessPoint
 // 0 on success. Otherwise the first failure: 2351 for 27 or 28 with an empty password
 // (nothing is done then), 2346 the destination cannot be prepared (or names the source file itself),
 // 2350 no path for it, a codec's result, and in the bitmap path 2349 (encrypting sealed pixels,
-// decrypting clear ones), 2345 (will not unseal), 2348 (pixels that do not compress enough, a
-// type that cannot be written, such as GIF, nothing to write, or a failed write). 2348 for no
-// unit.
+// decrypting clear ones), 2345 (will not unseal), 2352 (a damaged payload), 2348 (pixels that do
+// not compress enough, a type that cannot be written, such as GIF, nothing to write, or a failed
+// write). 2348 for no unit.
 VLTResult VLTProcessingUnitDoOperation(VLTProcessingUnit* unit) noexcept;
 
 // Stores `image` for inject at `index`: 0 appends; a larger index pads the list with empty

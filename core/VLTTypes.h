@@ -23,3 +23,4 @@ inline constexpr VLTResult kVLTResultGenericError = 2348;             // I/O or 
 inline constexpr VLTResult kVLTResultUnexpectedEncryptedState = 2349; // sealed twice, or not sealed
 inline constexpr VLTResult kVLTResultInvalidPath = 2350;              // path missing or empty
 inline constexpr VLTResult kVLTResultNoPassword = 2351;               // password missing or empty
+inline constexpr VLTResult kVLTResultDamagedPayload = 2352;           // a sealed payload whose header or checksum is wrong

@@ -1,8 +1,9 @@
-// Fuzzes unsealing three ways, chosen by the first byte:
+// Fuzzes unsealing four ways, chosen by the first byte:
 //  0: the input as a payload, as read from a damaged file;
 //  1: the input as the compressed stream inside a well-encrypted payload, which reaches the
 //     inflate step that random ciphertext never gets past;
-//  2: the input as visible bytes, sealed (growth allowed or not) and unsealed again.
+//  2: the input as visible bytes, sealed as version 1 (growth allowed or not) and unsealed again;
+//  3: the input as clear bytes, sealed as version 2 into a room the selector picks, unsealed again.
 #include "VLTBinaryReader.h"
 #include "VLTCoreMainProcessing.h"
 #include "libCdsaCrypt.h"
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::uint8_t selector = data[0];
   const std::span<const std::uint8_t> input(data + 1, size - 1);
-  switch (selector % 3) {
+  switch (selector % 4) {
     case 0:
       VLTCreateVisibleFromCompressedAndEncryptedCF(input, kPassword);
       break;
@@ -49,6 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto payload = _payloadAround(input, fill);
       const auto restored = VLTCreateVisibleFromCompressedAndEncryptedCF(payload, kPassword);
       if (restored && restored->size() > payload.size()) std::abort();  // the bomb guard failed
+      break;
+    }
+    case 3: {
+      const std::size_t room = input.size() * (selector >> 2) / 63;
+      const auto payload = VLTCreateSealedPayload(input, kPassword, room);
+      if (!payload) std::abort();  // version 2 always fits, growing when it must
+      if (payload->size() < room && payload->size() != kVLTPayloadHeaderLength2 + VLTReadPayloadHeader(*payload).cipherLength)
+        std::abort();
+      VLTData restored;
+      if (VLTUnsealPayload(*payload, kPassword, restored) != kVLTResultOK ||
+          !std::equal(restored.begin(), restored.end(), input.begin(), input.end()))
+        std::abort();
       break;
     }
     default: {

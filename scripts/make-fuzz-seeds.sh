@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the seed corpora of the file-codec fuzzers in fuzz/corpus/{jpeg,png,tiff}/: tiny valid
 # pictures of the layouts the codecs walk, made with ImageMagick, libjpeg-turbo's cjpeg and a few
-# lines of Python (EXIF thumbnails, split IDAT chunks). With --sealed it also builds the fuzzers
-# and lets each seal its plain seeds (sealed-*), so that the decoders start from real payloads:
-# those only unseal under the fuzz build's key derivation, hence made by the fuzz build itself.
+# lines of Python (EXIF thumbnails, split IDAT chunks, an animated PNG, JPEGs with padding, a
+# trailer or a second JPEG behind the picture). With --sealed it also builds the fuzzers and lets
+# each seal its plain seeds (sealed-*), so that the decoders start from real payloads: those only
+# unseal under the fuzz build's key derivation, hence made by the fuzz build itself. The
+# first-form-* seeds were sealed that way by the codecs' first forms and are kept as they are.
 # Usage: scripts/make-fuzz-seeds.sh [--sealed]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +40,11 @@ for order, mark in (('>', b'MM'), ('<', b'II')):
     app1 = b'\xff\xe1' + struct.pack('>H', len(body) + 2) + body
     name = 'exif-thumbnail-%s.jpg' % mark.decode()
     open(sys.argv[3] + '/' + name, 'wb').write(picture[:2] + app1 + picture[2:])
+# Bytes behind the end of image: zero padding, a maker trailer, a second JPEG and padding.
+out = sys.argv[3] + '/'
+open(out + 'padded.jpg', 'wb').write(picture + bytes(64))
+open(out + 'trailer.jpg', 'wb').write(picture + b'MAKERTRAILER')
+open(out + 'appended-jpeg.jpg', 'wb').write(picture + thumbnail + bytes(16))
 EOF
 
 # PNG: RGB, palette, gray with alpha, a text chunk before the image data, and image data split
@@ -66,10 +73,20 @@ for kind, body in chunks:
     text += chunk(kind, body)
 open(sys.argv[2] + '/several-idat.png', 'wb').write(split)
 open(sys.argv[2] + '/text.png', 'wb').write(text)
+# An animated PNG: the image data again as a second frame, in two fdAT chunks.
+width, height = struct.unpack('>II', chunks[0][1][:8])
+control = lambda seq: struct.pack('>IIIIIHHBB', seq, width, height, 0, 0, 1, 10, 0, 0)
+stream = b''.join(body for kind, body in chunks if kind == b'IDAT')
+half = len(stream) // 2
+animated = data[:8] + chunk(b'IHDR', chunks[0][1]) + chunk(b'acTL', struct.pack('>II', 2, 0))
+animated += b''.join(chunk(kind, body) for kind, body in chunks[1:] if kind not in (b'IDAT', b'IEND'))
+animated += chunk(b'fcTL', control(0)) + chunk(b'IDAT', stream) + chunk(b'fcTL', control(1))
+animated += chunk(b'fdAT', struct.pack('>I', 2) + stream[:half]) + chunk(b'fdAT', struct.pack('>I', 3) + stream[half:])
+open(sys.argv[2] + '/animated.png', 'wb').write(animated + chunk(b'IEND', b''))
 EOF
 
 # TIFF: both byte orders, one strip and several, uncompressed (the payload fits) and deflated
-# (the payload grows the file), two pages.
+# (the payload grows the file), two pages, tiles.
 mkdir -p "$corpus/tiff"
 for endian in msb lsb; do
   order=$([ $endian = msb ] && echo MM || echo II)
@@ -79,6 +96,9 @@ for endian in msb lsb; do
   tiff -compress zip -define tiff:rows-per-strip=3 "$corpus/tiff/$order-strips-zip.tif"
 done
 convert -size 8x8 gradient:red-blue gradient:blue-green -strip -depth 8 -compress none "$corpus/tiff/II-two-pages.tif"
+# Tiles, and tiles of two pages in the other byte order (every page's blocks are sealed).
+tiffcp -t -w 16 -l 16 "$corpus/tiff/II-one-strip.tif" "$corpus/tiff/II-tiles.tif"
+tiffcp -B -t -w 16 -l 16 -c zip "$corpus/tiff/II-two-pages.tif" "$corpus/tiff/MM-two-pages-tiles-zip.tif"
 
 if [ "${1:-}" = --sealed ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

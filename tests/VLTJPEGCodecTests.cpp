@@ -127,18 +127,91 @@ TEST(VLTJPEGCodecTest, RefusesFilesThatAreNotJPEGs) {
   }
 }
 
-// Restoring always writes FF D9 last, so a file ending otherwise could not come back as it was.
-TEST(VLTJPEGCodecTest, RefusesToSealAFileNotEndingInEndOfImage) {
-  const Bytes jpeg = VLTTestMakeJPEG({});
-  Bytes trailer = jpeg;  // data appended behind the picture, as some phones store a video
-  trailer.insert(trailer.end(), {'f', 't', 'y', 'p', 'm', 'p', '4', '2'});
-  const Bytes truncated(jpeg.begin(), jpeg.end() - 40);
-  for (const Bytes& original : {trailer, truncated}) {
-    CodecFile file(original);
-    EXPECT_EQ(file.encode(), kVLTResultUnsupportedType);
-    EXPECT_EQ(file.decode(), kVLTResultUnexpectedEncryptedState);
-    EXPECT_EQ(file.bytes(), original);
+// Cameras and phones put more behind the picture: zero padding, maker trailers, a second JPEG
+// (an MPF preview), a video. All of it is sealed with the scan data and comes back byte for
+// byte, last two bytes included; the sealed file is a JPEG of the same size whose payload is
+// followed by FF D9; and nothing of what followed, nor of the picture, can be read from it.
+TEST(VLTJPEGCodecTest, SealsWhateverFollowsThePicture) {
+  const Bytes jpeg = VLTTestMakeJPEG({.seed = 3});
+  const Bytes appended = VLTTestMakeJPEG({.width = 40, .height = 30, .noise = true, .seed = 9});
+  const Bytes video = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 'm', 'o', 'o', 'v', 'i', 'e'};
+  auto followedBy = [&](std::initializer_list<Bytes> tails) {
+    Bytes file = jpeg;
+    for (const Bytes& tail : tails) file.insert(file.end(), tail.begin(), tail.end());
+    return file;
+  };
+  const struct {
+    const char* name;
+    Bytes original;
+    Bytes secret;  // bytes behind the picture that must not be readable once sealed
+  } cases[] = {
+      {"zero padding", followedBy({Bytes(3000, 0)}), {}},
+      {"maker trailer", followedBy({Bytes{'M', 'A', 'K', 'E', 'R', 'T', 'R', 'A', 'I', 'L', 'E', 'R'}}),
+       Bytes{'M', 'A', 'K', 'E', 'R', 'T', 'R', 'A', 'I', 'L', 'E', 'R'}},
+      {"appended JPEG and padding", followedBy({appended, Bytes(100, 0)}), appended},
+      {"motion photo", followedBy({video, VLTRandomBytes(5000, 4)}), video},
+      {"cut inside the scan data", Bytes(jpeg.begin(), jpeg.end() - 40), {}},
+  };
+  const auto picture = VLTTestDecodeJPEG(jpeg);
+  ASSERT_TRUE(picture);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodecFile file(c.original);
+    ASSERT_EQ(file.encode(), kVLTResultOK);
+    const Bytes sealed = file.bytes();
+    EXPECT_EQ(Bytes(sealed.end() - 2, sealed.end()), (Bytes{0xFF, 0xD9}));
+    const auto header = VLTTestDecodeJPEG(sealed, false);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, picture->width);
+    EXPECT_EQ(header->height, picture->height);
+    if (const auto shown = VLTTestDecodeJPEG(sealed)) {
+      EXPECT_NE(shown->pixels, picture->pixels);
+    }
+    if (!c.secret.empty()) {
+      EXPECT_EQ(std::search(sealed.begin(), sealed.end(), c.secret.begin(), c.secret.end()), sealed.end());
+    }
+    // No picture starts anywhere in the sealed data: every start-of-image there fails to decode.
+    const Bytes soi = {0xFF, 0xD8, 0xFF};
+    for (auto at = std::search(sealed.begin() + 2, sealed.end(), soi.begin(), soi.end()); at != sealed.end();
+         at = std::search(at + 1, sealed.end(), soi.begin(), soi.end())) {
+      EXPECT_FALSE(VLTTestDecodeJPEG(Bytes(at, sealed.end()), false)) << "a picture at " << (at - sealed.begin());
+    }
+    EXPECT_EQ(file.encode(), kVLTResultUnexpectedEncryptedState);
+    EXPECT_EQ(file.decode(kWrongPassword), kVLTResultWrongPassword);
+    EXPECT_EQ(file.bytes(), sealed);
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), c.original);
   }
+}
+
+// A damaged sealed file says so before any password is tried; a wrong password says that.
+TEST(VLTJPEGCodecTest, DamagedPayloadIsToldFromAWrongPassword) {
+  const Bytes jpeg = VLTTestMakeJPEG({.noise = true});
+  CodecFile source(jpeg);
+  ASSERT_EQ(source.encode(), kVLTResultOK);
+  const Bytes sealed = source.bytes();
+  const std::size_t payload = segmentsOf(jpeg).dataStart;
+  auto with = [&](auto change) {
+    Bytes bytes = sealed;
+    change(bytes);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"a ciphertext byte flipped", with([&](Bytes& b) { b[payload + 100] ^= 0x10; })},
+      {"a block cut out", with([&](Bytes& b) { b.erase(b.begin() + static_cast<std::ptrdiff_t>(payload) + 200, b.begin() + static_cast<std::ptrdiff_t>(payload) + 216); })},
+      {"unknown version", with([&](Bytes& b) { b[payload + 4] = 7; })},
+      {"clear length changed", with([&](Bytes& b) { b[payload + 12] ^= 1; })},
+  };
+  for (const auto& c : cases) {
+    CodecFile file(c.bytes);
+    EXPECT_EQ(file.decode(), kVLTResultDamagedPayload) << c.name;
+    EXPECT_EQ(file.bytes(), c.bytes) << c.name;
+  }
+  CodecFile file(sealed);
+  EXPECT_EQ(file.decode(kWrongPassword), kVLTResultWrongPassword);
 }
 
 struct RoundTripCase {
@@ -404,9 +477,9 @@ TEST(VLTJPEGCodecTest, TruncatedSealedFilesAreRefusedUnchanged) {
        {dataStart + 2, dataStart + 4, dataStart + 12, dataStart + 40, sealed.size() - 3}) {
     const Bytes original(sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(keep));
     CodecFile file(original);
-    const VLTResult result = file.decode();
-    EXPECT_TRUE(result == kVLTResultWrongPassword || result == kVLTResultUnexpectedEncryptedState)
-        << keep << ": " << result;
+    // Cut before the magic's end: no payload is left to find. Any later cut is damage.
+    const VLTResult expected = keep < dataStart + 6 ? kVLTResultUnexpectedEncryptedState : kVLTResultDamagedPayload;
+    EXPECT_EQ(file.decode(), expected) << keep;
     EXPECT_EQ(file.bytes(), original) << keep;
   }
 }

@@ -107,13 +107,15 @@ TEST(VLTPayloadTest, LargeMixedRunRestoresExactlyAcrossWindows) {
   EXPECT_EQ(unseal(*payload), visible);
 }
 
-TEST(VLTPayloadTest, HeaderFieldsNotUsedByUnsealingAreIgnored) {
+TEST(VLTPayloadTest, FillBytesAreIgnoredButAnUnknownVersionIsDamage) {
   const Bytes visible(5000, 9);
   auto payload = *seal(visible);
-  VLTStoreU32(payload, 4, 77, VLTByteOrder::LittleEndian);  // version
-  payload[12] = 0xAA;                                         // fill bytes
+  payload[12] = 0xAA;  // fill bytes
   payload[13] = 0x55;
   EXPECT_EQ(unseal(payload), visible);
+  VLTStoreU32(payload, 4, 77, VLTByteOrder::LittleEndian);
+  VLTData clear;
+  EXPECT_EQ(VLTUnsealPayload(payload, kPassword, clear), kVLTResultDamagedPayload);
 }
 
 TEST(VLTPayloadTest, RefusesMissingPasswordsBothWays) {
@@ -147,6 +149,65 @@ TEST(VLTPayloadTest, DamagedPayloadsGiveNothing) {
   for (const auto& [name, payload] : cases) EXPECT_FALSE(unseal(payload)) << name;
 }
 
+// The second version: a 24-byte header that gives the clear length, the ciphertext length and
+// its CRC, so that damage is told from a wrong password before the password is tried.
+TEST(VLTPayloadVersion2Test, FillsItsRoomWhenItFitsElseIsHeaderAndCiphertext) {
+  const Bytes flat(20000, 0x33);
+  const auto sized = VLTCreateSealedPayload(flat, kPassword, 19998);
+  ASSERT_TRUE(sized);
+  EXPECT_EQ(sized->size(), 19998u);
+  const VLTPayloadHeader header = VLTReadPayloadHeader(*sized);
+  EXPECT_EQ(header.status, VLTPayloadStatus::Sound);
+  EXPECT_EQ(header.version, 2u);
+  EXPECT_EQ(header.clearLength, flat.size());
+  EXPECT_EQ(header.cipherOffset + header.cipherLength, sized->size());
+  EXPECT_EQ(unseal(*sized), flat) << "clear longer than its payload";
+
+  const Bytes noise = VLTRandomBytes(3000, 6);
+  for (const std::size_t room : {std::size_t{0}, std::size_t{2998}}) {
+    const auto grown = VLTCreateSealedPayload(noise, kPassword, room);
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->size(), 24 + VLTReadPayloadHeader(*grown).cipherLength);
+    EXPECT_EQ(*VLTLoadU32(*grown, 8, VLTByteOrder::LittleEndian), 0u) << "no fill";
+    EXPECT_EQ(unseal(*grown), noise);
+  }
+  const auto empty = VLTCreateSealedPayload({}, kPassword, 0);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->size(), 24u + 16u);
+  EXPECT_EQ(unseal(*empty), Bytes{});
+}
+
+TEST(VLTPayloadVersion2Test, DamageIsToldFromAWrongPassword) {
+  const Bytes visible = VLTRandomBytes(2000, 8);
+  const Bytes sized = *VLTCreateSealedPayload(Bytes(4000, 1), kPassword, 4000);
+  const Bytes grown = *VLTCreateSealedPayload(visible, kPassword, 0);
+  auto with = [](Bytes bytes, auto change) { change(bytes); return bytes; };
+  auto field = [](std::size_t at, std::uint32_t delta) {
+    return [=](Bytes& b) { VLTStoreU32(b, at, *VLTLoadU32(b, at, VLTByteOrder::LittleEndian) + delta, VLTByteOrder::LittleEndian); };
+  };
+  const std::vector<std::pair<std::string, Bytes>> damaged = {
+      {"header cut", Bytes(grown.begin(), grown.begin() + 20)},
+      {"unknown version", with(grown, field(4, 1))},
+      {"fill length off", with(sized, field(8, 1))},
+      {"clear length off", with(grown, field(12, 1))},
+      {"ciphertext length off by a block", with(grown, field(16, 16))},
+      {"ciphertext CRC off", with(grown, field(20, 1))},
+      {"cut by a block", Bytes(grown.begin(), grown.end() - 16)},
+      {"a byte more", with(grown, [](Bytes& b) { b.push_back(0); })},
+      {"flipped ciphertext byte", with(grown, [](Bytes& b) { b[60] ^= 4; })},
+      {"flipped last byte", with(sized, [](Bytes& b) { b.back() ^= 0x80; })},
+  };
+  VLTData clear;
+  for (const auto& [name, payload] : damaged) {
+    EXPECT_EQ(VLTUnsealPayload(payload, kPassword, clear), kVLTResultDamagedPayload) << name;
+  }
+  EXPECT_EQ(VLTUnsealPayload(grown, "incorrect horse", clear), kVLTResultWrongPassword);
+  EXPECT_EQ(VLTUnsealPayload(Bytes(100, 7), kPassword, clear), kVLTResultUnexpectedEncryptedState);
+  EXPECT_EQ(VLTUnsealPayload(grown, "", clear), kVLTResultNoPassword);
+  ASSERT_EQ(VLTUnsealPayload(grown, kPassword, clear), kVLTResultOK);
+  EXPECT_EQ(clear, visible);
+}
+
 TEST(VLTPayloadTest, KnownAnswerPayloadIsPinned) {
   // Any change to the key derivation, the IV or the layout breaks every photo sealed before.
   // Both values agree with an independent build from Python's zlib and the openssl command.
@@ -164,6 +225,11 @@ TEST(VLTPayloadTest, KnownAnswerPayloadIsPinned) {
   const auto restored = VLTCreateVisibleFromCompressedAndEncryptedCF(stored, "secret");
   ASSERT_TRUE(restored);
   EXPECT_EQ(std::string(restored->begin(), restored->end()), "Vaultshot format 1");
+
+  // The second version of the same text, pinned the same way (docs/sealed-format.md).
+  const auto second = VLTCreateSealedPayload(visible, "secret", 0);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(VLTSha256Hex(*second), "7b3b2220f57bcc3fbbd3f6e960260da788585cf0f5685b04ad2311a9630cea3e");
 }
 
 }  // namespace

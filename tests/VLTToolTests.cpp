@@ -160,10 +160,10 @@ struct Fixture {
 const Fixture kFixtures[] = {
     {"photo.jpg", smoothJPEG, "JPEG 64x48, sealed in the scan data at offset "},
     {"noisy.jpg", noisyJPEG, "JPEG 64x48, sealed in the scan data at offset "},
-    {"flat.png", [] { return VLTMakeRGBPNG(40, 30, false, 0, 1 << 16); }, "PNG 40x30, sealed in the first IDAT chunk"},
-    {"photo.png", [] { return VLTMakeRGBPNG(40, 30, true, 9, 500); }, "PNG 40x30, sealed in the first IDAT chunk"},
-    {"smooth.tif", smoothTiff, "TIFF 27x25, sealed in the strips (1 strip, the first at offset 8) without the added entry: sized"},
-    {"noisy.tif", noisyTiff, "TIFF 27x25, sealed in the strips (1 strip, the first at offset 8) with the added entry ("},
+    {"flat.png", [] { return VLTMakeRGBPNG(40, 30, false, 0, 1 << 16); }, "PNG 40x30, sealed image chunks (1 vlSd chunk"},
+    {"photo.png", [] { return VLTMakeRGBPNG(40, 30, true, 9, 500); }, "PNG 40x30, sealed image chunks (1 vlSd chunk"},
+    {"smooth.tif", smoothTiff, "TIFF 27x25, sealed in the image data (1 block of 1 image, the first at offset 8): sized"},
+    {"noisy.tif", noisyTiff, "TIFF 27x25, sealed in the image data (1 block of 1 image, the first at offset 8) with a relocated IFD0 ("},
 };
 
 class VLTToolTest : public testing::Test {
@@ -282,7 +282,7 @@ TEST_F(VLTToolTest, OutputGoesToANewFileAndLeavesTheInputUntouched) {
   ASSERT_EQ(seal.status, 0) << seal.err;
   EXPECT_EQ(seal.out, input.string() + ": sealed into " + sealed.string() + "\n");
   EXPECT_EQ(VLTReadFileBytes(input), plain);
-  EXPECT_TRUE(contains(inspect(sealed), "sealed in the first IDAT chunk"));
+  EXPECT_TRUE(contains(inspect(sealed), "sealed image chunks"));
 
   // An existing file is never overwritten, not even by a result that would be right.
   const ToolRun clobber = runWithPassword({"unseal", "-o", input.string(), sealed.string()});
@@ -324,27 +324,27 @@ TEST_F(VLTToolTest, SeveralFilesAreEachReportedAndOneFailureSetsTheExitStatus) {
 
 TEST_F(VLTToolTest, InspectTellsFormatSizeAndPayloadWithoutAPassword) {
   const fs::path clear = write("clear.jpg", smoothJPEG());
-  const fs::path sized = write("sized.png", VLTMakeRGBPNG(40, 30, false, 0, 1 << 16));
-  const fs::path grown = write("grown.png", VLTMakeRGBPNG(40, 30, true, 9, 500));
+  const fs::path sealed = write("sealed.png", VLTMakeRGBPNG(40, 30, true, 9, 500));
+  // Sealed by the first form: sized, as long as the IDAT data it replaced.
+  const fs::path firstForm = write(
+      "first-form.png", VLTReadFileBytes(fs::path(VLT_SEALED_FIXTURES_DIR) / "v1" / "png-stored-sized.sealed.png"));
   const fs::path text = write("notes.txt", Bytes{'h', 'i'});
-  ASSERT_EQ(runWithPassword({"seal", sized.string(), grown.string()}).status, 0);
+  ASSERT_EQ(runWithPassword({"seal", sealed.string()}).status, 0);
 
-  const ToolRun run = runTool({"inspect", clear.string(), sized.string(), grown.string(), text.string()});
+  const ToolRun run = runTool({"inspect", clear.string(), sealed.string(), firstForm.string(), text.string()});
   EXPECT_EQ(run.status, 1);
   std::istringstream lines(run.out);
   std::string line;
   std::getline(lines, line);
   EXPECT_EQ(line, clear.string() + ": JPEG 64x48, clear");
   std::getline(lines, line);
-  // Sized: as long as the IDAT data it replaced (3 x 40 x 30 + 30 filter bytes, stored).
-  const std::size_t stored = VLTMakeRGBPNG(40, 30, false, 0, 1 << 16).size();
-  EXPECT_TRUE(contains(line, sized.string() + ": PNG 40x30, sealed in the first IDAT chunk at offset 41: sized payload of "))
+  EXPECT_TRUE(contains(line, sealed.string() + ": PNG 40x30, sealed image chunks (1 vlSd chunk, data from offset "))
       << line;
-  EXPECT_EQ(VLTReadFileBytes(sized).size(), stored);
-  EXPECT_TRUE(contains(line, "(fill ")) << line;
+  EXPECT_TRUE(contains(line, ", version 2")) << line;
   std::getline(lines, line);
-  EXPECT_TRUE(contains(line, grown.string() + ": PNG 40x30, sealed in the first IDAT chunk at offset 41: grown payload of "))
+  EXPECT_TRUE(contains(line, firstForm.string() + ": PNG 24x16, sealed in the first IDAT chunk at offset 41: sized payload of "))
       << line;
+  EXPECT_TRUE(contains(line, "(fill ")) << line;
   EXPECT_EQ(run.err, text.string() + ": Unsupported photo type: public.plain-text\nvaultshot-tool: 1 of 4 files failed\n");
 }
 

@@ -3,11 +3,11 @@
 #include "VLTCoreMainProcessing.h"
 #include "VLTImageSource.h"
 #include "VLTJPEGLayout.h"
+#include "VLTJPEGPayloadLocator.h"
 #include "VLTJPEGSegmentWalker.h"
-#include "VLTPNGChunks.h"
+#include "VLTPNGPayloadLocator.h"
 #include "VLTThumbnailSegments.h"
-#include "VLTTiffIFD0Layout.h"
-#include "VLTTiffStrips.h"
+#include "VLTTiffPayloadLocator.h"
 #include "VLTUniformType.h"
 
 #include <algorithm>
@@ -21,9 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::span<const std::uint8_t>;
 
-// The JPEG decoder also takes a payload found this far into the scan data.
-constexpr std::size_t kShiftedPayloadOffset = 10;
-
 std::optional<VLTData> _VLTReadWhole(const fs::path& path, std::string& detail) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -36,6 +33,20 @@ std::optional<VLTData> _VLTReadWhole(const fs::path& path, std::string& detail) 
     return std::nullopt;
   }
   return bytes;
+}
+
+// The payload's shape from its header, read as unsealing reads it; nothing without the magic.
+std::optional<VLTToolPayloadShape> _VLTShapeOf(Bytes payload) {
+  const VLTPayloadHeader header = VLTReadPayloadHeader(payload);
+  if (header.status == VLTPayloadStatus::NotSealed) return std::nullopt;
+  VLTToolPayloadShape shape;
+  shape.length = payload.size();
+  shape.version = header.version;
+  shape.damaged = header.status == VLTPayloadStatus::Damaged;
+  shape.grown = header.grown;
+  shape.fillLength = header.fillLength;
+  shape.cipherLength = header.cipherLength;
+  return shape;
 }
 
 void _VLTSetPayload(VLTToolInspection& inspection, VLTToolSealedPlace place, std::size_t offset,
@@ -61,7 +72,7 @@ void _VLTInspectThumbnailSegments(Bytes bytes, VLTToolInspection& inspection, bo
   }
   if (!firstData || !takePayload) return;
   const VLTData joined = VLTJoinThumbnailSegments(bytes);
-  if (const auto shape = VLTToolReadPayloadShape(joined)) {
+  if (const auto shape = _VLTShapeOf(joined)) {
     _VLTSetPayload(inspection, VLTToolSealedPlace::Thumbnail, *firstData, *shape);
     inspection.problem.clear();  // a cover's scan data is a plain picture
   } else {
@@ -75,14 +86,10 @@ void _VLTInspectScanData(Bytes bytes, VLTToolInspection& inspection) {
     inspection.problem = "no scan data found";
     return;
   }
-  const auto region = bytes.subspan(layout.dataStart, bytes.size() - 2 - layout.dataStart);
-  for (const std::size_t skip : {std::size_t{0}, kShiftedPayloadOffset}) {
-    if (region.size() <= skip) break;
-    if (const auto shape = VLTToolReadPayloadShape(region.subspan(skip))) {
-      _VLTSetPayload(inspection, VLTToolSealedPlace::JPEGScanData, layout.dataStart + skip, *shape);
-      return;
-    }
-  }
+  const auto location = VLTJPEGLocatePayload(bytes, layout);
+  if (location.form == VLTJPEGSealedForm::Clear) return;
+  if (const auto shape = _VLTShapeOf(bytes.subspan(location.offset, location.length)))
+    _VLTSetPayload(inspection, VLTToolSealedPlace::JPEGScanData, location.offset, *shape);
 }
 
 // A sealed photo keeps the segments its header held; only a clear one is a sealed thumbnail.
@@ -92,40 +99,51 @@ void _VLTInspectJPEG(Bytes bytes, VLTToolInspection& inspection) {
 }
 
 void _VLTInspectPNG(Bytes bytes, VLTToolInspection& inspection) {
-  const auto idat = VLTPNGFindFirstIDAT(bytes);
-  if (idat.status != VLTPNGWalkStatus::Found) {
-    inspection.problem = idat.status == VLTPNGWalkStatus::Damaged ? "the first IDAT chunk is cut off"
-                                                                 : "no IDAT chunk found";
+  const auto location = VLTPNGLocatePayload(bytes);
+  if (location.status != VLTPNGLayoutStatus::Found) {
+    inspection.problem = location.status == VLTPNGLayoutStatus::Damaged ? "the image data is cut off or out of order"
+                                                                        : "no IDAT chunk found";
     return;
   }
-  if (const auto shape = VLTToolReadPayloadShape(bytes.subspan(idat.chunk.dataOffset(), idat.chunk.length)))
-    _VLTSetPayload(inspection, VLTToolSealedPlace::PNGFirstIDAT, idat.chunk.dataOffset(), *shape);
+  if (location.form == VLTPNGSealedForm::Clear) return;
+  const VLTData payload = VLTPNGJoinPayload(bytes, location);
+  // Payload chunks without the magic are a sealed file whose payload was cut or overwritten.
+  const auto shape = _VLTShapeOf(payload).value_or(VLTToolPayloadShape{.length = payload.size(), .damaged = true});
+  const bool firstForm = location.form == VLTPNGSealedForm::FirstIDAT;
+  _VLTSetPayload(inspection, firstForm ? VLTToolSealedPlace::PNGFirstIDAT : VLTToolSealedPlace::PNGImageChunks,
+                 VLTPNGPayloadOffset(location), shape);
+  inspection.pngPayloadChunks = firstForm ? 1 : location.payloadChunks.size();
 }
 
 void _VLTInspectTiff(Bytes bytes, VLTToolInspection& inspection) {
-  const auto layout = VLTTiffReadIFD0Layout(bytes);
-  VLTTiffStrips strips;
-  if (!layout || VLTTiffReadStrips(bytes, *layout, strips) != kVLTResultOK) {
-    inspection.problem = "IFD0 or its strips cannot be read";
+  const auto location = VLTTiffLocatePayload(bytes);
+  const bool firstForm = location.form == VLTTiffSealedForm::FirstImageStrips;
+  if (location.failure == kVLTResultUnsupportedType) {
+    inspection.problem = "BigTIFF";
     return;
   }
-  inspection.tiffStripCount = strips.offsets.size();
-  if (strips.empty()) {
-    inspection.problem = "no strips found";
+  if (location.failure != kVLTResultOK && location.failure != kVLTResultDamagedPayload) {
+    inspection.problem = "the IFDs or their image data cannot be read";
     return;
   }
-  // The payload as the codec joins it: the strips in order, then the added entry's excess.
-  VLTData payload;
-  VLTTiffAppendStripBytes(bytes, strips, payload);
-  if (layout->excess) {
-    const auto excess = bytes.subspan(layout->excess->position, layout->excess->length);
-    payload.insert(payload.end(), excess.begin(), excess.end());
-    inspection.tiffAddedEntryLength = layout->excess->length;
+  inspection.tiffStripCount = firstForm ? location.strips.offsets.size() : location.blocks.blocks.size();
+  inspection.tiffPageCount = firstForm ? 1 : location.blocks.ifdCount;
+  if (location.failure == kVLTResultDamagedPayload) {
+    _VLTSetPayload(inspection, VLTToolSealedPlace::TiffImageBlocks, 0, VLTToolPayloadShape{.damaged = true});
+    inspection.problem = "the entries added to IFD0 are damaged";
+    return;
   }
-  if (const auto shape = VLTToolReadPayloadShape(payload))
-    _VLTSetPayload(inspection, VLTToolSealedPlace::TiffStrips, strips.offsets.front(), *shape);
-  else if (layout->excess)
-    inspection.problem = "the added entry is there, but the strips hold no payload";
+  if (inspection.tiffStripCount == 0) {
+    inspection.problem = "no image data found";
+    return;
+  }
+  if (firstForm && location.layout->excess) inspection.tiffAddedEntryLength = location.layout->excess->length;
+  if (location.growth) inspection.tiffAddedEntryLength = location.growth->excessLength;
+  const auto shape = _VLTShapeOf(location.joined);
+  if (!shape) return;
+  const std::size_t firstBlock = firstForm ? location.strips.offsets.front() : location.blocks.blocks.front().offset;
+  _VLTSetPayload(inspection, firstForm ? VLTToolSealedPlace::TiffStrips : VLTToolSealedPlace::TiffImageBlocks,
+                 firstBlock, *shape);
 }
 
 void _VLTReadPixelSize(const fs::path& path, VLTToolInspection& inspection) {

@@ -15,8 +15,10 @@
 enum class VLTToolSealedPlace {
   None,          // clear, as far as the format's walk can tell
   JPEGScanData,  // after the first start-of-scan header
-  PNGFirstIDAT,  // the data of the first IDAT chunk
-  TiffStrips,    // the strips of the first image, with the added entry when grown
+  PNGFirstIDAT,  // the data of the first IDAT chunk (the first form)
+  PNGImageChunks,  // "vlSd" chunks in place of the image data (the second form)
+  TiffStrips,    // the strips of the first image, with the added entry when grown (the first form)
+  TiffImageBlocks,  // every strip and tile of every page, with a relocated IFD0 when grown
   Thumbnail,     // APP7 "VLTX" segments of a thumbnail cover
 };
 
@@ -29,7 +31,9 @@ struct VLTToolInspection {
   std::optional<VLTToolPayloadShape> shape;
   std::size_t payloadOffset = 0;     // where the payload (or its first piece) starts in the file
   std::size_t thumbnailSegments = 0; // APP7 "VLTX" segments, in any JPEG
-  std::size_t tiffStripCount = 0;
+  std::size_t pngPayloadChunks = 0;  // the chunks the payload is spread over
+  std::size_t tiffStripCount = 0;  // strips, or in the second form every image block
+  std::size_t tiffPageCount = 0;
   std::optional<std::size_t> tiffAddedEntryLength;  // the excess a grown payload keeps there
   std::string problem;  // set when the format's layout cannot be read; the state is then unknown
 

@@ -13,6 +13,9 @@ std::string _VLTPlace(const VLTToolInspection& inspection) {
   switch (inspection.place) {
     case VLTToolSealedPlace::JPEGScanData: return "sealed in the scan data" + at;
     case VLTToolSealedPlace::PNGFirstIDAT: return "sealed in the first IDAT chunk" + at;
+    case VLTToolSealedPlace::PNGImageChunks:
+      return "sealed image chunks (" + _VLTCount(inspection.pngPayloadChunks, "vlSd chunk", "vlSd chunks") +
+             ", data from offset " + std::to_string(inspection.payloadOffset) + ")";
     case VLTToolSealedPlace::TiffStrips: {
       std::string text = "sealed in the strips (" + _VLTCount(inspection.tiffStripCount, "strip", "strips") +
                          ", the first" + at + ")";
@@ -20,6 +23,13 @@ std::string _VLTPlace(const VLTToolInspection& inspection) {
         text += " with the added entry (" + std::to_string(*inspection.tiffAddedEntryLength) + " bytes)";
       else
         text += " without the added entry";
+      return text;
+    }
+    case VLTToolSealedPlace::TiffImageBlocks: {
+      std::string text = "sealed in the image data (" + _VLTCount(inspection.tiffStripCount, "block", "blocks") +
+                         " of " + _VLTCount(inspection.tiffPageCount, "image", "images") + ", the first" + at + ")";
+      if (inspection.tiffAddedEntryLength)
+        text += " with a relocated IFD0 (" + std::to_string(*inspection.tiffAddedEntryLength) + " bytes beyond)";
       return text;
     }
     case VLTToolSealedPlace::Thumbnail:
