@@ -46,6 +46,9 @@ constexpr Row kRows[] = {
     {VLTWorkflowErrorKind::wrongPassword, "WrongPassword", false, kVLTResultWrongPassword,
      QT_TRANSLATE_NOOP("VLTWorkflow", "Invalid password!"),
      QT_TRANSLATE_NOOP("VLTWorkflow", "The provided password is not valid for the selected photo."), 2345},
+    {VLTWorkflowErrorKind::damaged, "Damaged", false, kVLTResultDamagedPayload,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The sealed file is damaged."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "Its hidden picture can not be read back, whatever the password. A backup copy may still hold the photo."), 2352},
     {VLTWorkflowErrorKind::genericError, "GenericError", false, kVLTResultGenericError,
      QT_TRANSLATE_NOOP("VLTWorkflow", "Generic error!"), QT_TRANSLATE_NOOP("VLTWorkflow", "Generic error."), 2348},
     {VLTWorkflowErrorKind::fileInUse, "FileInUse", false, kVLTResultGenericError,
@@ -106,6 +109,7 @@ VLTWorkflowErrorKind VLTWorkflowErrorKindOfResult(VLTResult result) {
     case kVLTResultUnexpectedEncryptedState: return VLTWorkflowErrorKind::unexpectedEncryptedState;
     case kVLTResultWrongPassword: return VLTWorkflowErrorKind::wrongPassword;
     case kVLTResultUnsupportedType: return VLTWorkflowErrorKind::unsupportedType;
+    case kVLTResultDamagedPayload: return VLTWorkflowErrorKind::damaged;
     default: return VLTWorkflowErrorKind::genericError;
   }
 }

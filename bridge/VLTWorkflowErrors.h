@@ -20,6 +20,7 @@ enum class VLTWorkflowErrorKind {
   unsupportedType,
   unexpectedEncryptedState,
   wrongPassword,
+  damaged,
   genericError,
   fileInUse,
   fileHasOtherLinks,

@@ -235,6 +235,11 @@ TEST_F(VLTToolTest, FilesThatFailAreLeftExactlyAsTheyWere) {
   const fs::path clear = write("clear.jpg", smoothJPEG());
   const fs::path sealed = write("sealed.png", VLTMakeRGBPNG(40, 30, true, 9, 500));
   ASSERT_EQ(runWithPassword({"seal", sealed.string()}).status, 0);
+  const fs::path damaged = write("damaged.jpg", noisyJPEG());
+  ASSERT_EQ(runWithPassword({"seal", damaged.string()}).status, 0);
+  Bytes damagedBytes = VLTReadFileBytes(damaged);
+  damagedBytes[damagedBytes.size() - 40] ^= 0x01;  // in the ciphertext, before the end marker
+  VLTWriteFileBytes(damaged, damagedBytes);
   const Bytes clearBytes = VLTReadFileBytes(clear);
   const Bytes sealedBytes = VLTReadFileBytes(sealed);
 
@@ -248,6 +253,8 @@ TEST_F(VLTToolTest, FilesThatFailAreLeftExactlyAsTheyWere) {
       {{"seal", sealed.string()}, kPassword, "Unexpected encrypted state: the file is already sealed"},
       {{"seal", "--thumbnail", sealed.string()}, kPassword, "Unexpected encrypted state: the file is already sealed"},
       {{"unseal", clear.string()}, kPassword, "Unexpected encrypted state: the file is not sealed"},
+      {{"unseal", damaged.string()}, kPassword, "The sealed file is damaged."},
+      {{"unseal", damaged.string()}, "wrong", "The sealed file is damaged."},
   };
   for (const Case& check : cases) {
     const ToolRun run = runWithPassword(check.arguments, check.password);
@@ -257,7 +264,8 @@ TEST_F(VLTToolTest, FilesThatFailAreLeftExactlyAsTheyWere) {
   }
   EXPECT_EQ(VLTReadFileBytes(clear), clearBytes);
   EXPECT_EQ(VLTReadFileBytes(sealed), sealedBytes);
-  EXPECT_EQ(folderEntries(_dir.path()), (std::vector<std::string>{"clear.jpg", "sealed.png"}));
+  EXPECT_EQ(VLTReadFileBytes(damaged), damagedBytes);
+  EXPECT_EQ(folderEntries(_dir.path()), (std::vector<std::string>{"clear.jpg", "damaged.jpg", "sealed.png"}));
 }
 
 TEST_F(VLTToolTest, AFileWithOtherHardLinksIsNotSealedInPlace) {

@@ -6,12 +6,9 @@ namespace {
 
 VLTWorkflowErrorKind _VLTKindOfResult(VLTResult result) {
   switch (result) {
-    case kVLTResultWrongPassword: return VLTWorkflowErrorKind::wrongPassword;
-    case kVLTResultUnsupportedType: return VLTWorkflowErrorKind::unsupportedType;
-    case kVLTResultUnexpectedEncryptedState: return VLTWorkflowErrorKind::unexpectedEncryptedState;
     case kVLTToolResultFileNotFound: return VLTWorkflowErrorKind::photoFileNotFound;
     case kVLTToolResultCannotIdentifyType: return VLTWorkflowErrorKind::canNotIdentifyPictureType;
-    default: return VLTWorkflowErrorKind::genericError;
+    default: return VLTWorkflowErrorKindOfResult(result);
   }
 }
 

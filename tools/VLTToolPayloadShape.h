@@ -1,12 +1,10 @@
-// The shape of a sealed payload as its 12-byte header tells it, read without a password:
+// The shape of a sealed payload as its header tells it, read without a password:
 // sized (as long as the bytes it replaced, a zero fill before the ciphertext) or grown (longer
 // than them, no fill).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <span>
 
 struct VLTToolPayloadShape {
   std::size_t length = 0;
@@ -16,6 +14,3 @@ struct VLTToolPayloadShape {
   std::size_t cipherLength = 0;
   bool damaged = false;  // the header is cut off, or its fill runs past the payload
 };
-
-// Nothing when `payload` does not begin with the payload magic.
-std::optional<VLTToolPayloadShape> VLTToolReadPayloadShape(std::span<const std::uint8_t> payload) noexcept;
