@@ -1,13 +1,13 @@
 #include "VLTCoreMainProcessing.h"
 
 #include "VLTBinaryReader.h"
+#include "VLTDeflate.h"
 #include "VLTLog.h"
 #include "libCdsaCrypt.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <zlib.h>
 
 namespace {
 
@@ -29,26 +29,16 @@ bool _VLTWithPasswordKey(const char* password, CipherStep step) {
   return done;
 }
 
-// Deflates `visible` at level 9 into `out` from `offset`; returns the stream's length Z.
-std::optional<std::size_t> _VLTDeflateInto(std::span<const std::uint8_t> visible, VLTData& out,
-                                           std::size_t offset) {
-  z_stream stream{};
-  if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) return std::nullopt;
-  const uLong bound = deflateBound(&stream, static_cast<uLong>(visible.size()));
-  // Room for the header, the stream and the cipher's padding block, and never less than the
-  // visible run, so the sized shape can be built in the same buffer.
-  out.resize(std::max<std::size_t>(visible.size(), offset + bound + kVLTCryptBlockSize));
-  stream.next_in = const_cast<Bytef*>(visible.data());
-  stream.avail_in = static_cast<uInt>(visible.size());
-  stream.next_out = out.data() + offset;
-  stream.avail_out = static_cast<uInt>(bound);
-  const int status = deflate(&stream, Z_FINISH);
-  if (status != Z_STREAM_END) VLTLog(1, "[VLT] Error in deflate %d", status);
-  VLTLog(1, "[VLT] compressed data length is %d", static_cast<int>(stream.total_out));
-  const std::size_t compressedLength = stream.total_out;
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return compressedLength;
+// Whether zlib's level 9 may make the ciphertext fit in `largestCipher` bytes where the fast
+// stream did not. Level 9 saves a few tenths of a percent more on most data, but much more where
+// short repeats abound, which the fast encoder leaves: a sample tells which without a full pass
+// (the whole run when it is short; a sample's guess gets some slack).
+bool _VLTWorthRetrying(std::span<const std::uint8_t> visible, std::size_t largestCipher) {
+  const std::size_t saving = VLTEstimateBestSaving(visible);
+  if (saving == 0) return false;
+  const std::size_t stream = visible.size() - saving;
+  const std::size_t slack = visible.size() / 200;
+  return kVLTCryptBlockSize * (stream / kVLTCryptBlockSize + 1) <= largestCipher + slack;
 }
 
 void _VLTWriteHeader(VLTData& payload, std::uint32_t fillLength) {
@@ -60,9 +50,15 @@ void _VLTWriteHeader(VLTData& payload, std::uint32_t fillLength) {
 // Deflates and encrypts `visible` into `payload` from `headerLength` on, in place: the payload
 // never needs a second copy of the picture's data. Returns the ciphertext's length.
 std::optional<std::size_t> _VLTCompressAndEncrypt(std::span<const std::uint8_t> visible, const char* password,
-                                                  VLTData& payload, std::size_t headerLength) {
-  const auto compressedLength = _VLTDeflateInto(visible, payload, headerLength);
-  if (!compressedLength) return std::nullopt;
+                                                  VLTData& payload, std::size_t headerLength,
+                                                  VLTDeflateEffort effort) {
+  // Never shorter than the visible run, so the sized shape can be built in the same buffer.
+  const auto compressedLength = VLTDeflateInto(visible, payload, headerLength, visible.size(), effort);
+  if (!compressedLength) {
+    VLTLog(1, "[VLT] Error in deflate %d", -1);
+    return std::nullopt;
+  }
+  VLTLog(1, "[VLT] compressed data length is %d", static_cast<int>(*compressedLength));
   std::size_t cipherLength = 0;
   const auto region = std::span<std::uint8_t>(payload).subspan(headerLength);
   const bool encrypted = _VLTWithPasswordKey(password, [&](VLTCspHandle handle, const VLTCryptKey& key) {
@@ -88,8 +84,18 @@ std::optional<VLTData> _VLTSeal(std::span<const std::uint8_t> visible, const cha
   if (visibleLength > kLargestVisibleRun) return std::nullopt;
   VLTLog(1, "[VLT] non coded data length is %d", static_cast<int>(visibleLength));
   VLTData payload;
-  const auto cipherLength = _VLTCompressAndEncrypt(visible, password, payload, kVLTPayloadHeaderLength);
+  auto cipherLength = _VLTCompressAndEncrypt(visible, password, payload, kVLTPayloadHeaderLength, VLTDeflateEffort::fast);
   if (!cipherLength) return std::nullopt;
+  // A fast stream that misses the sized shape by little: level 9 may make it fit, and a file
+  // must never grow where it did not before.
+  // The sized shape needs at least one fill byte: D = L - C above the header's 12 bytes.
+  const std::size_t largestSizedCipher = visibleLength > kVLTPayloadHeaderLength + 1
+                                             ? visibleLength - kVLTPayloadHeaderLength - 1
+                                             : 0;
+  if (*cipherLength > largestSizedCipher && _VLTWorthRetrying(visible, largestSizedCipher)) {
+    cipherLength = _VLTCompressAndEncrypt(visible, password, payload, kVLTPayloadHeaderLength, VLTDeflateEffort::best);
+    if (!cipherLength) return std::nullopt;
+  }
 
   const auto difference = static_cast<std::int32_t>(visibleLength) - static_cast<std::int32_t>(*cipherLength);
   if (difference > static_cast<std::int32_t>(kVLTPayloadHeaderLength)) {
@@ -111,8 +117,14 @@ std::optional<VLTData> _VLTSealVersion2(std::span<const std::uint8_t> clear, con
                                         std::size_t room) {
   if (clear.size() > kLargestVisibleRun) return std::nullopt;
   VLTData payload;
-  const auto cipherLength = _VLTCompressAndEncrypt(clear, password, payload, kVLTPayloadHeaderLength2);
+  auto cipherLength = _VLTCompressAndEncrypt(clear, password, payload, kVLTPayloadHeaderLength2, VLTDeflateEffort::fast);
   if (!cipherLength) return std::nullopt;
+  // As for the first form: level 9 where it may still make the payload fit its room.
+  const std::size_t largestCipher = room > kVLTPayloadHeaderLength2 ? room - kVLTPayloadHeaderLength2 : 0;
+  if (*cipherLength > largestCipher && _VLTWorthRetrying(clear, largestCipher)) {
+    cipherLength = _VLTCompressAndEncrypt(clear, password, payload, kVLTPayloadHeaderLength2, VLTDeflateEffort::best);
+    if (!cipherLength) return std::nullopt;
+  }
   const std::size_t needed = kVLTPayloadHeaderLength2 + *cipherLength;
   const std::size_t fillLength = room > needed ? room - needed : 0;
   _VLTPlaceCipher(payload, kVLTPayloadHeaderLength2, fillLength, *cipherLength);
@@ -126,27 +138,6 @@ std::optional<VLTData> _VLTSealVersion2(std::span<const std::uint8_t> clear, con
   const std::uint32_t checksum = VLTPayloadChecksum(std::span<const std::uint8_t>(payload).first(20), cipher);
   VLTStoreU32(payload, 20, checksum, VLTByteOrder::LittleEndian);
   return payload;
-}
-
-// Inflates one zlib stream. Nothing unless the stream ends properly, and nothing once the
-// output would pass `limit` bytes. One call over the whole input into one buffer: the same
-// bytes as feeding it window by window, without zlib copying every window into its history.
-std::optional<VLTData> _VLTInflate(std::span<const std::uint8_t> compressed, std::size_t limit) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return std::nullopt;
-  VLTData visible(limit + 1);  // one spare byte tells "too long" from "exactly at the limit"
-  stream.next_in = const_cast<Bytef*>(compressed.data());
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  stream.next_out = visible.data();
-  stream.avail_out = static_cast<uInt>(visible.size());
-  const int status = inflate(&stream, Z_FINISH);
-  const std::size_t produced = stream.total_out;
-  inflateEnd(&stream);
-  // Z_BUF_ERROR: the input ended early or the output passed the limit; Z_DATA_ERROR,
-  // Z_NEED_DICT, Z_MEM_ERROR: not a stream sealing made.
-  if (status != Z_STREAM_END || produced > limit) return std::nullopt;
-  visible.resize(produced);
-  return visible;
 }
 
 VLTResult _VLTUnseal(std::span<const std::uint8_t> payload, const char* password, VLTData& clear) {
@@ -164,7 +155,7 @@ VLTResult _VLTUnseal(std::span<const std::uint8_t> payload, const char* password
   // A version 1 payload is never shorter than the bytes it hides, so more output than its length
   // can only come from damage (or a crafted file); version 2 says how long its clear bytes are.
   const std::size_t limit = header.clearLength.value_or(payload.size());
-  auto inflated = _VLTInflate(std::span<const std::uint8_t>(compressed).first(compressedLength), limit);
+  auto inflated = VLTInflate(std::span<const std::uint8_t>(compressed).first(compressedLength), limit);
   if (!inflated || (header.clearLength && inflated->size() != *header.clearLength)) return kVLTResultWrongPassword;
   clear = std::move(*inflated);
   return kVLTResultOK;

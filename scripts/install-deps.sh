@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libssl-dev zlib1g-dev
+  libssl-dev zlib1g-dev libisal-dev libdeflate-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-l10n-tools
   qt6-image-formats-plugins libqt6sql6-sqlite libqt6svg6 libsqlite3-dev
   fonts-dejavu-core

@@ -2,7 +2,11 @@
 #include "VLTBinaryReader.h"
 #include "VLTTestSupport.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <zlib.h>
 #include <string>
 #include <vector>
 
@@ -208,16 +212,87 @@ TEST(VLTPayloadVersion2Test, DamageIsToldFromAWrongPassword) {
   EXPECT_EQ(clear, visible);
 }
 
-TEST(VLTPayloadTest, KnownAnswerPayloadIsPinned) {
-  // Any change to the key derivation, the IV or the layout breaks every photo sealed before.
-  // Both values agree with an independent build from Python's zlib and the openssl command.
+// Opens a payload the way an independent reader would, from the format alone: PBKDF2-HMAC-SHA1
+// of the password with the salt "kelpDust" (1000 rounds), AES-128-CBC with the IV "Vaultshot
+// sealIV", then plain zlib. Nothing of the code under test takes part.
+std::optional<Bytes> openIndependently(const Bytes& payload, const char* password) {
+  if (payload.size() < 12) return std::nullopt;
+  const auto field = [&](std::size_t at) {
+    return std::uint32_t(payload[at]) | std::uint32_t(payload[at + 1]) << 8 | std::uint32_t(payload[at + 2]) << 16 |
+           std::uint32_t(payload[at + 3]) << 24;
+  };
+  const std::uint32_t version = field(4), fill = field(8);
+  std::size_t cipherAt = 0;
+  if (version == 1) cipherAt = fill == 0xFFFFFFFF ? 12 : 12 + fill;
+  else if (version == 2) cipherAt = 24 + fill;
+  else return std::nullopt;
+  unsigned char key[16];
+  const unsigned char salt[] = {'k', 'e', 'l', 'p', 'D', 'u', 's', 't'};
+  if (PKCS5_PBKDF2_HMAC(password, static_cast<int>(std::strlen(password)), salt, sizeof salt, 1000, EVP_sha1(),
+                        sizeof key, key) != 1)
+    return std::nullopt;
+  const unsigned char iv[] = {'V', 'a', 'u', 'l', 't', 's', 'h', 'o', 't', ' ', 's', 'e', 'a', 'l', 'I', 'V'};
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  Bytes compressed(payload.size());
+  int length = 0, last = 0;
+  if (EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key, iv) != 1 ||
+      EVP_DecryptUpdate(context.get(), compressed.data(), &length, payload.data() + cipherAt,
+                        static_cast<int>(payload.size() - cipherAt)) != 1 ||
+      EVP_DecryptFinal_ex(context.get(), compressed.data() + length, &last) != 1)
+    return std::nullopt;
+  Bytes clear(1 << 20);
+  uLongf clearLength = clear.size();
+  if (uncompress(clear.data(), &clearLength, compressed.data(), static_cast<uLong>(length + last)) != Z_OK)
+    return std::nullopt;
+  clear.resize(clearLength);
+  return clear;
+}
+
+// The fast encoder must never make a file grow that zlib's level 9 kept at its size: wherever a
+// level 9 stream would give the sized shape, the payload is sized. Runs around the boundary:
+// noise followed by more and more three-byte repeats of it, which level 9 turns into matches and
+// the fast encoder does not.
+TEST(VLTPayloadTest, APayloadIsSizedWhereverLevelNineWouldMakeItFit) {
+  const Bytes noise = VLTRandomBytes(3000, 11);
+  const Bytes picks = VLTRandomBytes(4000, 12);
+  int sizedByLevelNine = 0;
+  for (std::size_t tail = 0; tail < 200; tail += 4) {
+    Bytes visible(noise);
+    for (std::size_t i = 0; i < tail; ++i) {
+      const std::size_t from = (picks[i] * 11u + picks[i + 1]) % 2900;
+      visible.insert(visible.end(), noise.begin() + static_cast<std::ptrdiff_t>(from),
+                     noise.begin() + static_cast<std::ptrdiff_t>(from + 3));
+      visible.push_back(picks[i + 2]);
+    }
+    Bytes stream(compressBound(static_cast<uLong>(visible.size())));
+    uLongf streamLength = stream.size();
+    ASSERT_EQ(compress2(stream.data(), &streamLength, visible.data(), static_cast<uLong>(visible.size()), 9), Z_OK);
+    const std::size_t levelNineCipher = 16 * (streamLength / 16 + 1);
+    if (levelNineCipher + 12 >= visible.size()) continue;
+    ++sizedByLevelNine;
+    const auto payload = seal(visible, false);
+    ASSERT_TRUE(payload) << "tail " << tail;
+    EXPECT_EQ(payload->size(), visible.size());
+    EXPECT_EQ(unseal(*payload), visible);
+  }
+  EXPECT_GT(sizedByLevelNine, 10);
+}
+
+TEST(VLTPayloadTest, PayloadsOpenWithTheFormatAloneBothWays) {
+  // Any change to the key derivation, the IV or the layout breaks every photo sealed before:
+  // what is sealed now opens with the format alone and plain zlib, whatever encoder wrote it.
   const std::string text(4096, 'v');
   const Bytes visible(text.begin(), text.end());
-  const auto payload = VLTCreateCompressedAndEncryptedFromVisibleCF(visible, "secret", 0);
-  ASSERT_TRUE(payload);
-  EXPECT_EQ(VLTSha256Hex(*payload), "41a40d966ff8af0aa2c08b4a8792f67824bd8e575c3fd27e3d125884a607349f");
+  const Bytes noise = VLTRandomBytes(5000, 3);
+  for (const Bytes& clear : {visible, noise}) {
+    for (const auto& payload : {VLTCreateCompressedAndEncryptedFromVisibleCF(clear, "secret", 1),
+                                VLTCreateSealedPayload(clear, "secret", 0)}) {
+      ASSERT_TRUE(payload);
+      EXPECT_EQ(openIndependently(*payload, "secret"), clear);
+    }
+  }
 
-  // A grown payload of "Vaultshot format 1" under "secret", as stored in files.
+  // And what earlier versions stored opens today: a grown payload of "Vaultshot format 1".
   const Bytes stored = {
       0x58, 0x54, 0x4c, 0x56, 0x01, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x35, 0x18, 0x70,
       0xc2, 0x4c, 0xc0, 0xe1, 0x76, 0x59, 0x0e, 0xe0, 0x37, 0x96, 0x5b, 0xc0, 0x97, 0x3d, 0x31,
@@ -225,11 +300,7 @@ TEST(VLTPayloadTest, KnownAnswerPayloadIsPinned) {
   const auto restored = VLTCreateVisibleFromCompressedAndEncryptedCF(stored, "secret");
   ASSERT_TRUE(restored);
   EXPECT_EQ(std::string(restored->begin(), restored->end()), "Vaultshot format 1");
-
-  // The second version of the same text, pinned the same way (docs/sealed-format.md).
-  const auto second = VLTCreateSealedPayload(visible, "secret", 0);
-  ASSERT_TRUE(second);
-  EXPECT_EQ(VLTSha256Hex(*second), "7b3b2220f57bcc3fbbd3f6e960260da788585cf0f5685b04ad2311a9630cea3e");
+  EXPECT_EQ(openIndependently(stored, "secret"), *restored);
 }
 
 }  // namespace
