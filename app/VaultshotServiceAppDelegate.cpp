@@ -1,6 +1,7 @@
 #include "VaultshotServiceAppDelegate.h"
 
 #include "VLTAboutPanel.h"
+#include "VLTBackupCopies.h"
 #include "VLTFirstTimeWindow.h"
 #include "VLTHelp.h"
 #include "VLTLog.h"
@@ -91,7 +92,7 @@ bool VaultshotServiceAppDelegate::_doCheckForVersion(const VLTSupportedVersion& 
 void VaultshotServiceAppDelegate::_writeDefaultBackupCopyPathWhenMissing() {
   VLTUserDefaults& defaults = _services.window.defaults;
   if (!defaults.stringForKey(kVLTDefaultsBackupCopyPath).isEmpty()) return;
-  defaults.setObject(kVLTDefaultsBackupCopyPath, kVLTDefaultBackupCopyPath);
+  defaults.setObject(kVLTDefaultsBackupCopyPath, VLTBackupCopies::defaultRoot());
   defaults.synchronize();
 }
 

@@ -63,6 +63,9 @@ constexpr Row kRows[] = {
     {VLTWorkflowErrorKind::fileChanged, "FileChanged", false, kVLTResultGenericError,
      QT_TRANSLATE_NOOP("VLTWorkflow", "The photo file changed while it was being processed."),
      QT_TRANSLATE_NOOP("VLTWorkflow", "Another program changed the photo during the run, so it was left as it is. Please try again."), 2348},
+    {VLTWorkflowErrorKind::backupFailed, "BackupFailed", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The backup copy of this photo could not be made."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The photo was left as it is. Please make sure the backup folder chosen in the preferences can be written, then try again."), 2348},
     // Code and status differ on purpose: callers only test the status against 0.
     {VLTWorkflowErrorKind::severalPhotosFailed, "", false, kVLTResultGenericError,
      QT_TRANSLATE_NOOP("VLTWorkflow", "Some errors have occured and some image could not be processed"), "", 2349},

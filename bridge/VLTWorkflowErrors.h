@@ -26,6 +26,7 @@ enum class VLTWorkflowErrorKind {
   fileWriteProtected,
   notEnoughSpace,
   fileChanged,
+  backupFailed,
   severalPhotosFailed,
 };
 

@@ -264,7 +264,10 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
       continue;
     }
     // The backup is taken of a file just proven clear, so a sealed file never replaces it.
-    backups._backupFileAtPath(originalPath);
+    if (!backups._backupFileAtPath(originalPath)) {
+      run.fail(photo, name, Kind::backupFailed);
+      continue;
+    }
     if (const auto committed = transaction.commit(); !committed.ok()) {
       VLTLog(1, "[Encryption] Exchanging object for main picture result is %d", committed.error.value());
       VLTLog(0, "[Encryption] Exchanging object failed for picture %s result is %d", originalPath.toUtf8().constData(),
