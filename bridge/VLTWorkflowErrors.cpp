@@ -1,9 +1,11 @@
 #include "VLTWorkflowErrors.h"
 
+#include "VLTLog.h"
 #include "VLTTypes.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <syslog.h>
 
 namespace {
 
@@ -118,3 +120,14 @@ VLTWorkflowErrorKind VLTWorkflowErrorKindOfTransaction(const VLTTransactionOutco
   }
   return VLTWorkflowErrorKind::genericError;
 }
+
+void VLTLogRecordedFailure(VLTOperation operation, const QString& photoName, VLTWorkflowErrorKind kind) {
+  // One record is one line: a control character in a name would break it.
+  QString name = photoName;
+  for (QChar& c : name)
+    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+  const char* tag = operation == kVLTOperationDecrypt ? "[Decryption]" : "[Encryption]";
+  VLTLog(0, "%s %s: %s", tag, name.toUtf8().constData(), _row(kind).description);
+}
+
+void VLTSyslogErrorOccurred(std::int32_t code) { syslog(LOG_ERR, "An error has occured %d", code); }
