@@ -18,7 +18,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <cstdio>
 
 namespace {
 
@@ -77,8 +76,9 @@ bool VaultshotServiceAppDelegate::_doCheckForVersion(const VLTSupportedVersion& 
     _presentApplications.insert(row.bundleIdentifier, outcome.applicationPath);
     return true;
   }
-  std::fprintf(stderr, "[Vaultshot] %s %s incompatible at %s\n", qPrintable(row.applicationName),
-               qPrintable(outcome.version), qPrintable(outcome.applicationPath));
+  // Kept with the rest of the diagnostics a user may send, not printed on a terminal.
+  VLTLog(0, "[Vaultshot] %s %s incompatible at %s", row.applicationName.toUtf8().constData(),
+         outcome.version.toUtf8().constData(), outcome.applicationPath.toUtf8().constData());
   VLTAlertRequest alert;
   alert.context = row.bundleIdentifier;
   alert.style = VLTAlertRequest::Style::Critical;
