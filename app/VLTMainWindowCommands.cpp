@@ -52,6 +52,7 @@ void VLTMainWindowCommands::doEncryptDecryptiPhotoSelection() {
   if (tag != kVLTOperationEncrypt && tag != kVLTOperationDecrypt) return;
   _passwordSheet.reset(new VLTPasswordWindowController());
   if (tag == kVLTOperationEncrypt) {
+    _passwordSheet->setVerifyVisible(true);  // a mistyped password would lock the photos
     _passwordSheet->setHintStatus(true);
     _passwordSheet->setHintVisible(true);
   } else {

@@ -1,6 +1,7 @@
 #include "VaultshotServiceAppDelegate.h"
 
 #include "VLTAboutPanel.h"
+#include "VLTBackupCopies.h"
 #include "VLTFirstTimeWindow.h"
 #include "VLTHelp.h"
 #include "VLTLog.h"
@@ -17,7 +18,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <cstdio>
 
 namespace {
 
@@ -76,8 +76,9 @@ bool VaultshotServiceAppDelegate::_doCheckForVersion(const VLTSupportedVersion& 
     _presentApplications.insert(row.bundleIdentifier, outcome.applicationPath);
     return true;
   }
-  std::fprintf(stderr, "[Vaultshot] %s %s incompatible at %s\n", qPrintable(row.applicationName),
-               qPrintable(outcome.version), qPrintable(outcome.applicationPath));
+  // Kept with the rest of the diagnostics a user may send, not printed on a terminal.
+  VLTLog(0, "[Vaultshot] %s %s incompatible at %s", row.applicationName.toUtf8().constData(),
+         outcome.version.toUtf8().constData(), outcome.applicationPath.toUtf8().constData());
   VLTAlertRequest alert;
   alert.context = row.bundleIdentifier;
   alert.style = VLTAlertRequest::Style::Critical;
@@ -91,7 +92,7 @@ bool VaultshotServiceAppDelegate::_doCheckForVersion(const VLTSupportedVersion& 
 void VaultshotServiceAppDelegate::_writeDefaultBackupCopyPathWhenMissing() {
   VLTUserDefaults& defaults = _services.window.defaults;
   if (!defaults.stringForKey(kVLTDefaultsBackupCopyPath).isEmpty()) return;
-  defaults.setObject(kVLTDefaultsBackupCopyPath, kVLTDefaultBackupCopyPath);
+  defaults.setObject(kVLTDefaultsBackupCopyPath, VLTBackupCopies::defaultRoot());
   defaults.synchronize();
 }
 

@@ -1,5 +1,6 @@
 #include "VLTBackupCopies.h"
 
+#include "VLTFileServices.h"
 #include "VLTFolders.h"
 #include "VLTLog.h"
 #include "VLTUserDefaults.h"
@@ -12,6 +13,8 @@
 #include <memory>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const QString kLibrarySegment = QStringLiteral("/iPhoto Library/");
 constexpr std::size_t kBlockSize = 64 * 1024;
@@ -26,6 +29,26 @@ std::size_t _readBlock(std::FILE* file, char* block, bool& failed) {
   const std::size_t got = std::fread(block, 1, kBlockSize, file);
   failed = got < kBlockSize && std::ferror(file);
   return got;
+}
+
+fs::path _VLTPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Makes the folders down to `folder` private (0700): those created here, and those below
+// `root`, which mirror a library and are tightened when they exist. An existing root and the
+// folders above it are left as they are: they may be the user's own (~/Pictures, say).
+std::error_code _VLTMakePrivateFolders(const fs::path& root, const fs::path& folder) {
+  const std::size_t rootLength = root.string().size();
+  fs::path walked;
+  for (const fs::path& part : folder) {
+    walked /= part;
+    std::error_code error;
+    const bool created = fs::create_directory(walked, error);
+    if (error) return error;
+    const bool belowRoot = walked.string().size() > rootLength;
+    if (created || belowRoot) fs::permissions(walked, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error) return error;
+  }
+  return {};
 }
 
 }  // namespace
@@ -74,17 +97,32 @@ std::optional<QString> VLTBackupCopies::backupPathForFile(const QString& path, c
   return QDir::cleanPath(VLTExpandTilde(root) + QLatin1Char('/') + path.mid(segment));
 }
 
-std::optional<QString> VLTBackupCopies::_backupPathForFile(const QString& path) const {
-  return backupPathForFile(path, _defaults.stringForKey(kVLTDefaultsBackupCopyPath));
+QString VLTBackupCopies::defaultRoot() {
+  return VLTApplicationSupportFolder() + QStringLiteral("/Vaultshot/BackupCopy/");
 }
 
-void VLTBackupCopies::_backupFileAtPath(const QString& path) {
-  if (!_defaults.boolForKey(kVLTDefaultsBackupCopy)) return;
+// An empty key would put the copies at the top of the file system.
+QString VLTBackupCopies::_root() const {
+  const QString root = _defaults.stringForKey(kVLTDefaultsBackupCopyPath);
+  return root.isEmpty() ? defaultRoot() : root;
+}
+
+std::optional<QString> VLTBackupCopies::_backupPathForFile(const QString& path) const {
+  return backupPathForFile(path, _root());
+}
+
+bool VLTBackupCopies::_backupFileAtPath(const QString& path) {
+  if (!_defaults.boolForKey(kVLTDefaultsBackupCopy)) return true;
   const auto backupPath = _backupPathForFile(path);
-  if (!backupPath) return;
-  QDir().mkpath(QFileInfo(*backupPath).path());
-  if (QFileInfo::exists(*backupPath)) QFile::remove(*backupPath);  // the newest copy wins
-  QFile::copy(path, *backupPath);
+  if (!backupPath) return true;
+  const fs::path copy = _VLTPath(*backupPath);
+  std::error_code error = _VLTMakePrivateFolders(_VLTPath(QDir::cleanPath(VLTExpandTilde(_root()))), copy.parent_path());
+  if (!error) error = VLTCopyFilePrivately(_VLTPath(path), copy);  // the newest copy wins
+  if (error) {
+    VLTLog(0, "[Backup] The backup copy could not be made: %s", error.message().c_str());
+    return false;
+  }
+  return true;
 }
 
 void VLTBackupCopies::_restoreFileToPath(const QString& path) {

@@ -1,6 +1,7 @@
 // Backup copies of library files, in a tree that mirrors the library's layout under the root
 // folder named by "vltBackupCopyPath". A copy is taken before a file is rewritten and removed
-// only once a later restore has been found identical to it, byte for byte.
+// only once a later restore has been found identical to it, byte for byte. Copies are clear
+// pictures the user chose to hide: the tree's folders are 0700 and its files 0600.
 #pragma once
 
 #include <QString>
@@ -12,9 +13,11 @@ class VLTBackupCopies {
  public:
   explicit VLTBackupCopies(VLTUserDefaults& defaults) : _defaults(defaults) {}
 
-  // Copies the library file into the backup tree, replacing an older copy. Silent on failure;
-  // does nothing when backups are off or the path is not inside an "iPhoto Library".
-  void _backupFileAtPath(const QString& path);
+  // Copies the library file into the backup tree, replacing an older copy only once the new
+  // one is complete. True when the copy was made, and when there is none to make (backups
+  // off, or the path not inside an "iPhoto Library"). False when it could not be made (the
+  // reason goes to the diagnostic log): the file must then be left as it is.
+  [[nodiscard]] bool _backupFileAtPath(const QString& path);
 
   // Compares the freshly restored library file with its copy and removes the copy when they
   // are identical. A difference, a read error or a file that cannot be opened keeps the copy.
@@ -24,7 +27,12 @@ class VLTBackupCopies {
   // path has no "/iPhoto Library/" segment.
   static std::optional<QString> backupPathForFile(const QString& path, const QString& root);
 
+  // The root written to "vltBackupCopyPath" when none is set, and used while it is empty:
+  // "<Application Support>/Vaultshot/BackupCopy/", so it follows $XDG_DATA_HOME.
+  static QString defaultRoot();
+
  private:
+  QString _root() const;
   std::optional<QString> _backupPathForFile(const QString& path) const;
 
   VLTUserDefaults& _defaults;

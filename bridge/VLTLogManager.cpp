@@ -47,8 +47,10 @@ void VLTLogManager::clearLog() {
   flush();
 }
 
+// The history lists the paths of hidden photos: the user's alone to read.
 void VLTLogManager::flush() {
-  if (!_logPath.isEmpty()) VLTPropertyListWrite(_logPath, _allLogs);
+  if (!_logPath.isEmpty())
+    VLTPropertyListWrite(_logPath, _allLogs, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::optional<QDateTime> VLTLogEntryDate(const QVariant& entry) {

@@ -32,7 +32,8 @@ class VLTLogManager {
 
   void appendLogForOperation(VLTOperation operation, const QString& path);
   void clearLog();
-  // Writes the whole history; a failed write leaves the entries in memory.
+  // Writes the whole history, readable by the user alone (0600); a failed write leaves the
+  // entries in memory.
   void flush();
 
  private:

@@ -150,7 +150,8 @@ VLTPhotoStepOutcome PhotoStep::run(VLTBackupCopies& backups) {
   if (_prepared == 0) return {};
 
   // The backup is taken of a file just proven clear, so a sealed file never replaces it.
-  if (_encrypting() && _originalPrepared) backups._backupFileAtPath(_q(_paths.original));
+  if (_encrypting() && _originalPrepared && !backups._backupFileAtPath(_q(_paths.original)))
+    return {Kind::backupFailed, false, {}};
   if (const auto committed = _transaction.commit(); !committed.ok()) {
     VLTLog(0, "%s exchanging the files failed (%d)", _encrypting() ? "[Encryption]" : "[Decryption]",
            committed.error.value());

@@ -1,9 +1,11 @@
 #include "VLTWorkflowErrors.h"
 
+#include "VLTLog.h"
 #include "VLTTypes.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <syslog.h>
 
 namespace {
 
@@ -75,6 +77,9 @@ constexpr Row kRows[] = {
     {VLTWorkflowErrorKind::keywordNotUpdated, "", false, kVLTResultGenericError,
      QT_TRANSLATE_NOOP("VLTWorkflow", "The keyword \"Vaultshot\" could not be updated in iPhoto."),
      QT_TRANSLATE_NOOP("VLTWorkflow", "The photos were processed, but iPhoto did not take the keyword. Please add or remove it by hand in iPhoto."), 2348},
+    {VLTWorkflowErrorKind::backupFailed, "BackupFailed", false, kVLTResultGenericError,
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The backup copy of this photo could not be made."),
+     QT_TRANSLATE_NOOP("VLTWorkflow", "The photo was left as it is. Please make sure the backup folder chosen in the preferences can be written, then try again."), 2348},
     // Code and status differ on purpose: callers only test the status against 0.
     {VLTWorkflowErrorKind::severalPhotosFailed, "", false, kVLTResultGenericError,
      QT_TRANSLATE_NOOP("VLTWorkflow", "Some errors have occured and some image could not be processed"), "", 2349},
@@ -128,3 +133,14 @@ VLTWorkflowErrorKind VLTWorkflowErrorKindOfTransaction(const VLTTransactionOutco
   }
   return VLTWorkflowErrorKind::genericError;
 }
+
+void VLTLogRecordedFailure(VLTOperation operation, const QString& photoName, VLTWorkflowErrorKind kind) {
+  // One record is one line: a control character in a name would break it.
+  QString name = photoName;
+  for (QChar& c : name)
+    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+  const char* tag = operation == kVLTOperationDecrypt ? "[Decryption]" : "[Encryption]";
+  VLTLog(0, "%s %s: %s", tag, name.toUtf8().constData(), _row(kind).description);
+}
+
+void VLTSyslogErrorOccurred(std::int32_t code) { syslog(LOG_ERR, "An error has occured %d", code); }

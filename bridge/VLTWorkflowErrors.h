@@ -1,5 +1,5 @@
 // The errors the encrypt and decrypt workflows report, by kind: the keys of the per-run error
-// record, and the error (domain, code, texts) and status each one gives.
+// record, the error (domain, code, texts) and status each one gives, and what the logs are told.
 #pragma once
 
 #include "VLTError.h"
@@ -30,6 +30,7 @@ enum class VLTWorkflowErrorKind {
   thumbnailFailed,
   scriptMissing,
   keywordNotUpdated,
+  backupFailed,
   severalPhotosFailed,
 };
 
@@ -48,3 +49,13 @@ VLTWorkflowErrorKind VLTWorkflowErrorKindOfResult(VLTResult result);
 
 // The kind a photo transaction's failure is recorded as.
 VLTWorkflowErrorKind VLTWorkflowErrorKindOfTransaction(const VLTTransactionOutcome& outcome);
+
+// Writes a photo's recorded failure to the diagnostic log at level 0, so that a user who reports
+// a problem has something to send: "[Encryption] <photo name>: <description>" ("[Decryption]"
+// when decrypting), the description in English whatever the user's language. The photo is
+// named, never its path.
+void VLTLogRecordedFailure(VLTOperation operation, const QString& photoName, VLTWorkflowErrorKind kind);
+
+// Tells the system log "An error has occured <code>": `code` is the failure's own code (the
+// unit's result, or the errno of the file operation that failed), not a stand-in.
+void VLTSyslogErrorOccurred(std::int32_t code);

@@ -6,8 +6,6 @@
 #include "VLTMainBundle.h"
 #include "VLTScriptingBridge.h"
 
-#include <cstdio>
-
 namespace {
 
 const QString kScriptType = QStringLiteral("applescript");
@@ -73,6 +71,7 @@ std::int32_t VLTiPhotoCommunicator::numberOfEncryptedPicturesInMultiSelection() 
   if (path.isEmpty()) return 0;
   const auto result = _application->runScriptFile(path);
   if (result.succeeded) return result.result;
-  std::fprintf(stderr, "%s\n", _VLTErrorInfo(result).constData());
+  // The library's answer may quote a photo: it goes to the log, never to the terminal.
+  VLTLog(0, "Script error counting the encrypted pictures of the selection %s", _VLTErrorInfo(result).constData());
   return 0;
 }

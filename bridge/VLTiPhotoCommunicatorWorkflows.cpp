@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QMap>
 #include <QTimer>
-#include <syslog.h>
 
 namespace fs = std::filesystem;
 
@@ -151,6 +150,12 @@ void _VLTProcessPhotos(VLTiPhotoCommunicator& communicator, WorkflowRun& run, VL
                        const VLTSecret& password, const QString& hint, VLTBackupCopies& backups) {
   VLTSBApplication& application = communicator.application();
   const bool encrypting = operation == kVLTOperationEncrypt;
+  // Every photo reported is in the diagnostic log too, so a user has something to send.
+  const auto fail = [&](const QString& name, Kind kind) {
+    run.fail(name, kind);
+    VLTLogRecordedFailure(operation, name, kind);
+    VLTSyslogErrorOccurred(VLTMakeWorkflowError(kind).code);
+  };
   for (int index = 0; index < run.photos.size(); ++index) {
     const VLTScriptingObject& photo = run.photos[index];
     const QString name = _VLTPhotoName(application, photo);
@@ -159,23 +164,22 @@ void _VLTProcessPhotos(VLTiPhotoCommunicator& communicator, WorkflowRun& run, VL
 
     const bool tagged = _VLTHasMarkerKeyword(application, photo);
     if (!encrypting && !tagged) {
-      run.fail(name, Kind::alreadyDecrypted);
+      fail(name, Kind::alreadyDecrypted);
       continue;
     }
     const auto outcome = VLTProcessPhoto(operation, password, hint, _VLTPathsOf(application, photo, operation), backups);
     if (outcome.failure) {
       // A tagged photo that is sealed, but not by this run, is what the keyword says.
       const bool sealedBefore = encrypting && tagged && *outcome.failure == Kind::unexpectedEncryptedState;
-      run.fail(name, sealedBefore ? Kind::alreadyEncrypted : *outcome.failure);
-      if (*outcome.failure == Kind::genericError) syslog(LOG_ERR, "An error has occured %d", kVLTResultGenericError);
+      fail(name, sealedBefore ? Kind::alreadyEncrypted : *outcome.failure);
       continue;
     }
     if (encrypting && tagged && !outcome.changed) {
-      run.fail(name, Kind::alreadyEncrypted);
+      fail(name, Kind::alreadyEncrypted);
       continue;
     }
     run.done.append(photo);
-    if (outcome.warning) run.fail(name, *outcome.warning);
+    if (outcome.warning) fail(name, *outcome.warning);
   }
 }
 

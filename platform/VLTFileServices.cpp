@@ -168,6 +168,29 @@ std::error_code VLTCopyFile(const std::filesystem::path& source,
   }
 }
 
+std::error_code VLTCopyFilePrivately(const std::filesystem::path& source,
+                                     const std::filesystem::path& destination) noexcept {
+  try {
+    VLTFileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.valid()) return _VLTLastError();
+    struct stat status {};
+    if (::fstat(in.get(), &status) != 0) return _VLTLastError();
+    if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+
+    TemporaryFile copy(destination);  // made 0600 by mkostemp; set again against any umask
+    if (copy.descriptor() < 0) return _VLTLastError();
+    if (::fchmod(copy.descriptor(), S_IRUSR | S_IWUSR) != 0) return _VLTLastError();
+    if (auto error = _VLTCopyContents(in.get(), copy.descriptor())) return error;
+    if (::fsync(copy.descriptor()) != 0) return _VLTLastError();
+    if (auto error = copy.close()) return error;
+    if (::rename(copy.path().c_str(), destination.c_str()) != 0) return _VLTLastError();
+    copy.keep();
+    return {};
+  } catch (...) {  // building paths may allocate
+    return std::make_error_code(std::errc::not_enough_memory);
+  }
+}
+
 std::error_code VLTDeleteFile(const std::filesystem::path& path) noexcept {
   return ::unlink(path.c_str()) == 0 ? std::error_code{} : _VLTLastError();
 }

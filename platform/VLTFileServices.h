@@ -17,6 +17,13 @@
 std::error_code VLTCopyFile(const std::filesystem::path& source,
                             const std::filesystem::path& destination) noexcept;
 
+// Copies the contents of the regular file `source` to `destination`, replacing a file already
+// there, as a file only its owner may read or write (0600): for copies of private pictures,
+// whatever the original allows. Made under a temporary name beside `destination`, flushed to
+// the disk and renamed over it, so on failure `destination` is as it was.
+std::error_code VLTCopyFilePrivately(const std::filesystem::path& source,
+                                     const std::filesystem::path& destination) noexcept;
+
 struct VLTKeptAttributes {
   std::error_code error;
   bool ownerKept = true;  // false: we may not give the copy the original's owner or group

@@ -120,9 +120,12 @@ std::optional<QVariant> VLTPropertyListRead(const QString& filePath) {
   return root;
 }
 
-bool VLTPropertyListWrite(const QString& filePath, const QVariant& root) {
+bool VLTPropertyListWrite(const QString& filePath, const QVariant& root,
+                          std::optional<QFileDevice::Permissions> permissions) {
   QSaveFile file(filePath);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  // Set on the temporary file, before anything is written to it, and kept by the rename.
+  if (permissions && !file.setPermissions(*permissions)) return false;
   QXmlStreamWriter xml(&file);
   xml.setAutoFormatting(true);
   xml.setAutoFormattingIndent(-1);  // tabs, as property-list writers do

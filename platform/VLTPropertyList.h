@@ -4,6 +4,7 @@
 // whole seconds), data = QByteArray.
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -11,5 +12,8 @@
 // The root object of an XML property list file; nothing when it is missing or malformed.
 std::optional<QVariant> VLTPropertyListRead(const QString& filePath);
 
-// Writes `root` as an XML property list, atomically (a temporary file moved into place).
-bool VLTPropertyListWrite(const QString& filePath, const QVariant& root);
+// Writes `root` as an XML property list, atomically (a temporary file moved into place). The
+// file gets `permissions` when given, from its first byte on; otherwise those of the file it
+// replaces, or the usual ones for a new file.
+bool VLTPropertyListWrite(const QString& filePath, const QVariant& root,
+                          std::optional<QFileDevice::Permissions> permissions = std::nullopt);

@@ -46,5 +46,3 @@ inline const QString kVLTDefaultsLivePollingSpeed = QStringLiteral("vltLivePolli
 inline const QString kVLTDefaultsLivePollerState = QStringLiteral("iPhotoLivePollerState");
 inline const QString kVLTDefaultsShowUpdateDialog = QStringLiteral("VLTShowUpdateDialog");
 
-// The backup root written at start-up when none is set: Application Support, tilde kept.
-inline const QString kVLTDefaultBackupCopyPath = QStringLiteral("~/.local/share/Vaultshot/BackupCopy/");

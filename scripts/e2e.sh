@@ -239,7 +239,8 @@ shot "photo-selected"
 say "encrypting $photo_name"
 click Vaultshot "push button" "Encrypt iPhoto Selection" --enabled
 widget Vaultshot dialog "Password" >/dev/null || fail "no password sheet after Encrypt"
-type_into Vaultshot "password text" "" "$password"
+type_into Vaultshot "password text" "Password" "$password"
+type_into Vaultshot "password text" "Verify" "$password"
 type_into Vaultshot text "" "$hint"
 shot "password-sheet-encrypt"
 click Vaultshot "push button" "OK" --enabled
@@ -262,7 +263,8 @@ shot "encrypted"
 say "decrypting $photo_name"
 click Vaultshot "push button" "Decrypt iPhoto Selection" --enabled
 widget Vaultshot dialog "Password" >/dev/null || fail "no password sheet after Decrypt"
-type_into Vaultshot "password text" "" "$password"
+widget Vaultshot "password text" "Verify" --timeout 2 >/dev/null 2>&1 && fail "decrypting asks for the password twice"
+type_into Vaultshot "password text" "Password" "$password"
 shot "password-sheet-decrypt"
 click Vaultshot "push button" "OK" --enabled
 widget Vaultshot dialog "Password" --gone >/dev/null || fail "the password sheet stays open"

@@ -151,6 +151,66 @@ TEST_F(VLTAppWidgetsTest, PasswordOKOnlyWithAPassword) {
   EXPECT_FALSE(form.okButton->isEnabled());
 }
 
+TEST_F(VLTAppWidgetsTest, EncryptingAsksTwiceAndOKWaitsForBothFields) {
+  struct Case {
+    const char* password;
+    const char* verify;
+    bool okEnabled;
+  };
+  const Case cases[] = {{"", "", false}, {"secret", "", false}, {"", "secret", false},
+                        {"secret", "secret", true}, {"secret", "other", true}};  // told apart on OK
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.password) + " / " + c.verify);
+    VLTPasswordWindowController sheet;
+    sheet.setVerifyVisible(true);
+    EXPECT_EQ(sheet.form().verifyField->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(sheet.form().passwordField, QString::fromUtf8(c.password));
+    QTest::keyClicks(sheet.form().verifyField, QString::fromUtf8(c.verify));
+    EXPECT_EQ(sheet.form().okButton->isEnabled(), c.okEnabled);
+  }
+  // Decrypting asks once: hiding the field takes its rule and its text away.
+  VLTPasswordWindowController sheet;
+  sheet.setVerifyVisible(true);
+  QTest::keyClicks(sheet.form().passwordField, QStringLiteral("secret"));
+  sheet.setVerifyVisible(false);
+  EXPECT_TRUE(sheet.form().verifyField->isHidden());
+  EXPECT_TRUE(sheet.form().okButton->isEnabled());
+}
+
+TEST_F(VLTAppWidgetsTest, DifferentPasswordsKeepTheSheetOpenUntilTheyAgree) {
+  QMainWindow window;
+  window.show();
+  VLTPasswordWindowController sheet;
+  sheet.setVerifyVisible(true);
+  int calls = 0;
+  std::string passwordTaken;
+  sheet.presentAsModalRelativeToWindow(&window, [&](VLTPasswordWindowController& ended) {
+    ++calls;
+    passwordTaken = ended.takePassword().c_str();
+  });
+  const auto& form = sheet.form();
+  EXPECT_TRUE(form.passwordsDifferLabel->isHidden());
+  QTest::keyClicks(form.passwordField, QStringLiteral("secret"));
+  QTest::keyClicks(form.verifyField, QStringLiteral("secrte"));
+  form.okButton->click();
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_FALSE(form.passwordsDifferLabel->isHidden());
+  EXPECT_EQ(form.passwordsDifferLabel->text(), QStringLiteral("The two passwords differ."));
+  EXPECT_TRUE(form.verifyField->text().isEmpty()) << "the second field is typed again";
+  EXPECT_EQ(form.passwordField->text(), QStringLiteral("secret"));
+  EXPECT_FALSE(form.okButton->isEnabled());
+
+  QTest::keyClicks(form.verifyField, QStringLiteral("secret"));
+  EXPECT_TRUE(form.passwordsDifferLabel->isHidden());
+  form.okButton->click();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(sheet.status(), 1);
+  EXPECT_EQ(passwordTaken, "secret");
+  EXPECT_TRUE(form.passwordField->text().isEmpty() && form.verifyField->text().isEmpty())
+      << "neither field keeps the password";
+}
+
 // The limit is 4,096 bytes of UTF-8, as in the tool, whatever the characters take.
 TEST_F(VLTAppWidgetsTest, APasswordLongerThan4096BytesIsRefusedWithAReason) {
   const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // 4 bytes, 2 UTF-16 units
@@ -237,22 +297,37 @@ TEST_F(VLTAppWidgetsTest, HintVisibilitySetsHeightAndButtonFrames) {
   EXPECT_TRUE(sheet.form().hintField->isEnabled());
 
   struct Case {
+    bool verify;
     bool visible;
     int height;
-    QRect ok, cancel;
+    QRect ok, cancel;  // in the 148-point layout, before the second password row moves them down
   };
   // Hidden twice on purpose: the layout does not drift on a repeated call.
-  const Case cases[] = {{false, 118, kVLTPasswordOKFrameWithoutHint, kVLTPasswordCancelFrameWithoutHint},
-                        {false, 118, kVLTPasswordOKFrameWithoutHint, kVLTPasswordCancelFrameWithoutHint},
-                        {true, 148, kVLTPasswordOKFrameWithHint, kVLTPasswordCancelFrameWithHint}};
+  const Case cases[] = {{false, false, 118, kVLTPasswordOKFrameWithoutHint, kVLTPasswordCancelFrameWithoutHint},
+                        {false, false, 118, kVLTPasswordOKFrameWithoutHint, kVLTPasswordCancelFrameWithoutHint},
+                        {false, true, 148, kVLTPasswordOKFrameWithHint, kVLTPasswordCancelFrameWithHint},
+                        {true, true, 184, kVLTPasswordOKFrameWithHint, kVLTPasswordCancelFrameWithHint},
+                        {true, true, 184, kVLTPasswordOKFrameWithHint, kVLTPasswordCancelFrameWithHint},
+                        {true, false, 154, kVLTPasswordOKFrameWithoutHint, kVLTPasswordCancelFrameWithoutHint}};
   for (const Case& c : cases) {
+    sheet.setVerifyVisible(c.verify);
     sheet.setHintVisible(c.visible);
-    SCOPED_TRACE(c.visible);
+    SCOPED_TRACE(testing::Message() << "verify " << c.verify << ", hint " << c.visible);
+    const int shift = c.verify ? kVLTPasswordRowHeight : 0;
     EXPECT_EQ(sheet.height(), c.height);
+    EXPECT_EQ(sheet.form().verifyField->isHidden(), !c.verify);
+    EXPECT_EQ(sheet.form().verifyLabel->isHidden(), !c.verify);
     EXPECT_EQ(sheet.form().hintField->isHidden(), !c.visible);
     EXPECT_EQ(sheet.form().hintLabel->isHidden(), !c.visible);
-    EXPECT_EQ(bottomLeftFrame(*sheet.form().okButton), c.ok);
-    EXPECT_EQ(bottomLeftFrame(*sheet.form().cancelButton), c.cancel);
+    EXPECT_EQ(bottomLeftFrame(*sheet.form().okButton).translated(0, shift), c.ok);
+    EXPECT_EQ(bottomLeftFrame(*sheet.form().cancelButton).translated(0, shift), c.cancel);
+    // Rows top to bottom: password, then the second password, then the hint.
+    if (c.verify) {
+      EXPECT_LT(sheet.form().passwordField->y(), sheet.form().verifyField->y());
+    }
+    if (c.verify && c.visible) {
+      EXPECT_LT(sheet.form().verifyField->y(), sheet.form().hintField->y());
+    }
     // Every control shown stays inside the window, clear of the others.
     QList<const QWidget*> shown;
     for (const QWidget* child : sheet.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -235,8 +235,8 @@ TEST_F(VLTApplicationDelegateTest, BackupPathWrittenWhenMissingOrEmptyAndKeptWhe
     QVariant stored;  // invalid: missing
     QString expected;
   } cases[] = {
-      {QVariant(), kVLTDefaultBackupCopyPath},
-      {QVariant(QString()), kVLTDefaultBackupCopyPath},
+      {QVariant(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Vaultshot/BackupCopy/")},
+      {QVariant(QString()), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Vaultshot/BackupCopy/")},
       {QVariant(QStringLiteral("~/Pictures/Kept/")), QStringLiteral("~/Pictures/Kept/")},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // The communicator against the real photo library application, each test on its own bus.
 #include "IPLibrary.h"
 #include "VLTCommunicatorDelegate.h"
+#include "VLTFolderPaths.h"
 #include "VLTMainBundle.h"
 #include "VLTScriptingBridge.h"
 #include "VLTStandinProcess.h"
@@ -234,6 +235,28 @@ TEST_F(VLTCommunicatorTest, TriggerUpdateSetsTheRelaunchFlagEvenWithoutItsScript
   EXPECT_EQ(communicator->_iPhotoUpdateKeywordForOperation(kVLTOperationEncrypt), kVLTStatusScriptFailed)
       << "a keyword left as it was is no success";
   EXPECT_EQ(communicator->numberOfEncryptedPicturesInMultiSelection(), 0);
+}
+
+// What the library answers may quote a photo: a failed script is told to the log alone.
+TEST_F(VLTCommunicatorTest, AFailedCountScriptGoesToTheLogNotTheTerminal) {
+  VLTStandinInstance standin(sampleLibrary());
+  ASSERT_TRUE(standin.isServing());
+  auto communicator = this->communicator();
+  const std::filesystem::path scripts = _dir / "resources" / "scripts";
+  std::filesystem::create_directories(scripts);
+  const std::string script = "tell application \"iPhoto\" to frobnicate the photo \"IMG_0042.JPG\"";
+  VLTWriteFileBytes(scripts / "CountPicturesWithKeywords.applescript",
+                    std::vector<std::uint8_t>(script.begin(), script.end()));
+  VLTSetResourceFolder(q(_dir / "resources"));
+
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(communicator->numberOfEncryptedPicturesInMultiSelection(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const auto log = VLTReadFileBytes(VLTLogsFolderPath() / "Vaultshot" / "Vaultshot.log");
+  EXPECT_NE(std::string(log.begin(), log.end()).find("Script error counting the encrypted pictures of the selection {NSAppleScriptErrorMessage"),
+            std::string::npos);
 }
 
 TEST_F(VLTCommunicatorTest, AHungLibraryIsAFailedCallNotAFrozenApplication) {

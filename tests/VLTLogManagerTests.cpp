@@ -43,6 +43,19 @@ TEST(VLTLogManagerTest, StartsEmptyAppendsOldestFirstAndClears) {
   EXPECT_NE(VLTReadFileBytes(file).size(), 0u) << "an empty array is written, not nothing";
 }
 
+// The history lists the paths of hidden photos.
+TEST(VLTLogManagerTest, FileIsTheUsersAloneAndAnOlderOneIsTightened) {
+  VLTTestTempDir dir;
+  const auto file = dir / "VLTLog.log";
+  const auto mode = [&] { return fs::status(file).permissions() & fs::perms::mask; };
+  VLTLogManager history(q(file));
+  history.appendLogForOperation(kVLTOperationEncrypt, QStringLiteral("/p/iPhoto Library/a.jpg"));
+  EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  history.clearLog();
+  EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(VLTLogManagerTest, MalformedFileIsIgnoredAndReplacedOnAppend) {
   VLTTestTempDir dir;
   const auto file = dir / "VLTLog.log";

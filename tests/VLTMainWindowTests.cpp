@@ -100,6 +100,14 @@ class VLTMainWindowTest : public testing::Test {
   }
   void markSelection() { ASSERT_TRUE(_communicator->application().runScript(kAssignMarker).succeeded); }
 
+  // Types the password into the open sheet, twice when it asks twice (encrypting).
+  void typePassword(const QString& password) {
+    VLTPasswordWindowController* sheet = window().commands().passwordSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->form().passwordField, password);
+    if (!sheet->form().verifyField->isHidden()) QTest::keyClicks(sheet->form().verifyField, password);
+  }
+
   // What the pane shows, in one line per element, for readable failures.
   struct Pane {
     int tag;
@@ -318,14 +326,14 @@ TEST_F(VLTMainWindowTest, EmptySelectionThenTheSamePhotoRefreshesEvenFromAPoll) 
 
 // ---- commands and the password sheet
 
-TEST_F(VLTMainWindowTest, SheetOffersTheHintOnlyWhenEncrypting) {
+TEST_F(VLTMainWindowTest, SheetAsksTwiceAndOffersTheHintOnlyWhenEncrypting) {
   startLibrary(makeLibrary(2, 1));
   window().window().show();
   struct Case {
     int photo;
     bool hint;
     int height;
-  } cases[] = {{1, true, 148}, {0, false, 118}};
+  } cases[] = {{1, true, 184}, {0, false, 118}};
   for (const Case& c : cases) {
     selectPhotos({_photos[c.photo]});
     window().updateCurrentiPhotoPicture(nullptr);
@@ -336,6 +344,7 @@ TEST_F(VLTMainWindowTest, SheetOffersTheHintOnlyWhenEncrypting) {
     EXPECT_EQ(sheet->parentWidget(), &window().window());
     EXPECT_EQ(sheet->vltOperation(), c.hint ? 27 : 28);
     EXPECT_EQ(sheet->form().hintField->isHidden(), !c.hint);
+    EXPECT_EQ(sheet->form().verifyField->isHidden(), !c.hint) << "the password twice exactly when encrypting";
     EXPECT_EQ(sheet->height(), c.height);
     if (c.hint) {
       EXPECT_EQ(sheet->hint(), QStringLiteral("Hint"));
@@ -347,7 +356,7 @@ TEST_F(VLTMainWindowTest, SheetOffersTheHintOnlyWhenEncrypting) {
   }
 }
 
-TEST_F(VLTMainWindowTest, CancelOrNoPasswordDoesNothing) {
+TEST_F(VLTMainWindowTest, CancelNoPasswordOrTwoDifferentPasswordsDoNothing) {
   startLibrary(makeLibrary(1, 0));
   int runs = 0;
   _workflows.encrypt = [&](const VLTSecret&, const QString&, VLTError*) { return ++runs, 0; };
@@ -362,6 +371,14 @@ TEST_F(VLTMainWindowTest, CancelOrNoPasswordDoesNothing) {
   window().commands().passwordSheet()->pressCancel();
   window().doEncryptDecryptiPhotoSelection();
   window().commands().passwordSheet()->pressOK();  // OK forced with an empty password
+  window().doEncryptDecryptiPhotoSelection();
+  VLTPasswordWindowController* sheet = window().commands().passwordSheet();
+  QTest::keyClicks(sheet->form().passwordField, QStringLiteral("pw"));
+  QTest::keyClicks(sheet->form().verifyField, QStringLiteral("wp"));
+  sheet->pressOK();
+  EXPECT_EQ(window().commands().passwordSheet(), sheet) << "the sheet stays for the second password";
+  EXPECT_TRUE(window().hasAttachedSheet());
+  sheet->pressCancel();
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(acting.count(), 0);
   EXPECT_EQ(pool.count(), 0);
@@ -401,7 +418,7 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
 
   window().doEncryptDecryptiPhotoSelection();
   VLTPasswordWindowController* sheet = window().commands().passwordSheet();
-  QTest::keyClicks(sheet->form().passwordField, QStringLiteral("secret"));
+  typePassword(QStringLiteral("secret"));
   sheet->form().hintField->setText(QStringLiteral("the dog"));
   QTimer::singleShot(0, [&] { timerServed = true; });
   sheet->form().okButton->click();
@@ -422,7 +439,7 @@ TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
 
   window().doEncryptDecryptiPhotoSelection();
   sheet = window().commands().passwordSheet();
-  QTest::keyClicks(sheet->form().passwordField, QStringLiteral("other"));
+  typePassword(QStringLiteral("other"));
   sheet->pressOK();
   EXPECT_TRUE(seen.acting);
   EXPECT_EQ(seen.status, QStringLiteral("Decrypting picture..."));
@@ -444,7 +461,7 @@ TEST_F(VLTMainWindowTest, FailedRunsShowTheirErrorAndNoRelaunchWarning) {
     selectPhotos({_photos[photo]});
     window().updateCurrentiPhotoPicture(nullptr);
     window().doEncryptDecryptiPhotoSelection();
-    QTest::keyClicks(window().commands().passwordSheet()->form().passwordField, QStringLiteral("pw"));
+    typePassword(QStringLiteral("pw"));
     window().commands().passwordSheet()->pressOK();
   }
   ASSERT_EQ(_alerts.begun.size(), 2);
@@ -468,7 +485,7 @@ TEST_F(VLTMainWindowTest, RelaunchWarningUntilSuppressed) {
     selectPhotos({_photos[0]});
     window().updateCurrentiPhotoPicture(nullptr);
     window().doEncryptDecryptiPhotoSelection();
-    QTest::keyClicks(window().commands().passwordSheet()->form().passwordField, QStringLiteral("pw"));
+    typePassword(QStringLiteral("pw"));
     window().commands().passwordSheet()->pressOK();
   };
 
@@ -506,7 +523,7 @@ TEST_F(VLTMainWindowTest, RealRunsEncryptRefuseAWrongPasswordAndDecrypt) {
   window().updateCurrentiPhotoPicture(nullptr);
   const auto run = [&](const QString& password) {
     window().doEncryptDecryptiPhotoSelection();
-    QTest::keyClicks(window().commands().passwordSheet()->form().passwordField, password);
+    typePassword(password);
     window().commands().passwordSheet()->pressOK();
   };
   const auto errorAlerts = [&] {
@@ -566,7 +583,7 @@ TEST_F(VLTMainWindowTest, PaneCommandsRefusedWhileASheetIsAttached) {
   window().commands().passwordSheet()->pressCancel();
 
   window().doEncryptDecryptiPhotoSelection();
-  QTest::keyClicks(window().commands().passwordSheet()->form().passwordField, QStringLiteral("pw"));
+  typePassword(QStringLiteral("pw"));
   window().commands().passwordSheet()->pressOK();
   ASSERT_EQ(_alerts.begun.size(), 1);
   window().selectPaneForTag(1001);

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   controller.doEncryptDecryptiPhotoSelection();
   VLTPasswordWindowController* sheet = controller.commands().passwordSheet();
   sheet->form().passwordField->setText(QStringLiteral("secret"));
+  sheet->form().verifyField->setText(QStringLiteral("secret"));
   sheet->form().hintField->setText(QStringLiteral("Where we watched it"));
   _photograph(out, QStringLiteral("02-password-sheet"));
 

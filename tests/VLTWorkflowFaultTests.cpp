@@ -255,6 +255,13 @@ TEST_F(VLTWorkflowFaultTest, AFaultAtEachStepLeavesEveryPhotoWhollyHiddenOrWholl
     QString told;       // the message, or the reason given for Harbour
   };
   const Case cases[] = {
+      // First, while the backup folder is still empty: its subfolders are not locked.
+      {"the backup cannot be made",
+       [&] {
+         fs::create_directories(_dir / "Backups");
+         locked = std::make_unique<ImmutableFlag>(_dir / "Backups");
+       },
+       {}, QStringLiteral("The backup copy of this photo could not be made.")},
       {"the codec refuses",
        [&] {
          const VLTSecret other = VLTTestSecret("another password");
