@@ -3,6 +3,9 @@
 #include "VLTFolderPaths.h"
 
 #include <clocale>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -103,8 +106,15 @@ bool _VLTLogEnsureLogFileSetUp() {
   std::filesystem::create_directory(folder, error);
   if (error) return false;
   const auto path = folder / kFileName;
-  state.file.reset(std::fopen(path.c_str(), "a"));
-  if (!state.file) return false;
+  // The log names photos that failed: the user's alone, as the history is.
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (descriptor < 0) return false;
+  (void)::fchmod(descriptor, 0600);  // a log an older version made readable to all
+  state.file.reset(::fdopen(descriptor, "a"));
+  if (!state.file) {
+    ::close(descriptor);
+    return false;
+  }
 
   char header[256];
   std::snprintf(header, sizeof header,

@@ -45,6 +45,9 @@ TEST_F(VLTLogTest, FirstErrorCreatesFolderFileAndOneHeader) {
   EXPECT_NE(text.find("[Encryption] Exchanging object failed for picture a.jpg result is -43\n"),
             std::string::npos);
   EXPECT_EQ(text.rfind("second\n"), text.size() - 8);
+  // It names photos: readable by the user alone.
+  EXPECT_EQ(std::filesystem::status(logFile()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(VLTLogTest, EveryRecordEndsWithLineFeedAndZeroAndRunsAppend) {
