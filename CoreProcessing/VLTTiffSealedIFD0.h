@@ -28,10 +28,17 @@ struct VLTTiffSealedGrowth {
   std::uint32_t excessLength = 0;
 };
 
-enum class VLTTiffGrowthStatus : std::uint8_t { None, Found, Damaged };
+// Rewritten: the entries are whole, but another program rewrote the file (`ifd0` is no longer
+// the copy of the original IFD0 that sealing made, or the appended part moved). The original
+// IFD0 is then of no use; the current one, without the three entries, serves instead.
+enum class VLTTiffGrowthStatus : std::uint8_t { None, Found, Rewritten, Damaged };
 
-// Reads the three entries of `ifd0`. Damaged when some are missing, of the wrong type, point
-// anywhere but into the appended part of the file, or when `ifd0` is no longer the copy of the
-// original IFD0 that sealing made (another program rewrote the file).
+// Reads the three entries of `ifd0`. Damaged when some are missing, of the wrong type, or the
+// excess does not lie inside the file.
 VLTTiffGrowthStatus VLTTiffReadSealedGrowth(std::span<const std::uint8_t> file, VLTByteOrder order,
                                             const VLTTiffIFD& ifd0, VLTTiffSealedGrowth& growth) noexcept;
+
+// `ifd0` without the three entries, as bytes of its own length to write at its position: the
+// count lowered, the other entries and the next-IFD offset as they are, zeros after them.
+VLTData VLTTiffIFD0WithoutSealedEntries(std::span<const std::uint8_t> file, VLTByteOrder order,
+                                        const VLTTiffIFD& ifd0);
