@@ -435,7 +435,7 @@ def main(folders):
           "the key known answer")
     pinned = hashlib.sha256(seal_version2(b"v" * 4096, "secret")).hexdigest()
     check(pinned == "7b3b2220f57bcc3fbbd3f6e960260da788585cf0f5685b04ad2311a9630cea3e", "the version 2 known answer")
-    second = (pathlib.Path(folders[-1]) / "payload-text.sealed.bin").read_bytes()
+    second = (pathlib.Path(folders[1]) / "payload-text.sealed.bin").read_bytes()
     flipped = bytearray(second)
     flipped[30] ^= 1
     check_raises(Damaged, lambda: unseal(bytes(flipped), FIXTURE_PASSWORD), "a flipped ciphertext byte is damage")
