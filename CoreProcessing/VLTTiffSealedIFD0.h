@@ -1,7 +1,9 @@
 // How a sealed TIFF keeps the part of its payload that does not fit in the image blocks, without
 // moving a byte of the file: a copy of IFD0 with three private entries is appended to the file,
 // the excess bytes after it, and the header points at the copy. The original IFD0 stays where it
-// was, unreferenced; restoring points the header back at it and cuts the appended bytes off.
+// was, unreferenced; restoring points the header back at it and cuts the appended bytes off,
+// unless another program has rewritten the file since: then the current IFD0 loses the three
+// entries and the file keeps its new layout.
 #pragma once
 
 #include "VLTCoreMainProcessing.h"
