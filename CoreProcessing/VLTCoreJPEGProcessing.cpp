@@ -45,12 +45,18 @@ VLTResult _VLTWriteBack(VLTInPlaceFile& file, const VLTJPEGLayout& layout, VLTFi
   return file.rewrite(patches.patches(), newSize) ? kVLTResultOK : kVLTResultGenericError;
 }
 
+// The checksum field of a version 2 or 3 payload, which names the stand-ins sealed with it.
+std::uint32_t _VLTSealId(Bytes payload) {
+  return VLTLoadU32(payload, 20, VLTByteOrder::LittleEndian).value_or(0);
+}
+
 // Each preview's place gets its stand-in, of the same length.
-bool _VLTAddStandIns(std::span<const VLTJPEGEmbeddedPicture> previews, VLTFilePatchList& patches) {
+bool _VLTAddStandIns(std::span<const VLTJPEGEmbeddedPicture> previews, std::uint32_t sealId,
+                     VLTFilePatchList& patches) {
   for (std::size_t index = 0; index < previews.size(); ++index) {
     const auto& preview = previews[index];
-    auto standIn = VLTMakePreviewStandIn(static_cast<std::uint16_t>(index), preview.length, preview.width,
-                                         preview.height);
+    auto standIn = VLTMakePreviewStandIn(static_cast<std::uint16_t>(index), preview.length, sealId,
+                                         preview.width, preview.height);
     if (!standIn) return false;
     patches.addOwned(preview.offset, std::move(*standIn));
   }
@@ -96,17 +102,17 @@ VLTResult _VLTEncode(const char* path, const char* password) {
   if (!payload) return kVLTResultGenericError;
   _VLTLogBytes("[VLT] encryptedData %s", *payload);
   VLTFilePatchList patches;
-  if (!_VLTAddStandIns(previews, patches)) return kVLTResultGenericError;
+  if (!_VLTAddStandIns(previews, _VLTSealId(*payload), patches)) return kVLTResultGenericError;
   return _VLTWriteBack(*file, layout, patches, *payload, true);
 }
 
 // Puts each preview back where its stand-in now lies, found by content: an editor may have
 // moved it. A stand-in another program removed or changed cannot be matched; its preview is
 // not put back, and the log says so, while the picture itself is restored whole.
-void _VLTPutPreviewsBack(Bytes contents, const VLTJPEGLayout& layout, std::span<const VLTPayloadPiece> previews,
-                         VLTFilePatchList& patches) {
+void _VLTPutPreviewsBack(Bytes contents, const VLTJPEGLayout& layout, std::uint32_t sealId,
+                         std::span<const VLTPayloadPiece> previews, VLTFilePatchList& patches) {
   std::vector<bool> placed(previews.size(), false);
-  for (const auto& standIn : VLTFindPreviewStandIns(contents, layout.dataStart)) {
+  for (const auto& standIn : VLTFindPreviewStandIns(contents, layout.dataStart, sealId)) {
     if (standIn.index >= previews.size() || placed[standIn.index] || previews[standIn.index].size() != standIn.length)
       continue;
     patches.add(standIn.offset, previews[standIn.index]);
@@ -156,7 +162,7 @@ VLTResult _VLTDecode(const char* path, const char* password) {
   // its previews was not made by sealing.
   const auto pieces = VLTSplitPayloadPieces(visible);
   if (!pieces || pieces->empty()) return kVLTResultDamagedPayload;
-  _VLTPutPreviewsBack(contents, layout, std::span(*pieces).subspan(1), patches);
+  _VLTPutPreviewsBack(contents, layout, _VLTSealId(payload), std::span(*pieces).subspan(1), patches);
   return _VLTWriteBack(*file, layout, patches, pieces->front(), false);
 }
 

@@ -32,7 +32,8 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> _VLTFittingSize(std::uint
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> VLTMakePreviewStandIn(std::uint16_t index, std::size_t length,
-                                                               std::uint16_t width, std::uint16_t height) {
+                                                               std::uint32_t sealId, std::uint16_t width,
+                                                               std::uint16_t height) {
   if (length < kVLTJPEGStandInMinimumLength || length > kVLTJPEGStandInMaximumLength) return std::nullopt;
   const std::size_t room = length - kVLTJPEGStandInMinimumLength;
   std::vector<std::uint8_t> frame;
@@ -47,6 +48,7 @@ std::optional<std::vector<std::uint8_t>> VLTMakePreviewStandIn(std::uint16_t ind
   std::copy(kVLTJPEGStandInTag.begin(), kVLTJPEGStandInTag.end(), standIn.begin() + kVLTJPEGStandInTagOffset);
   VLTStoreU16(standIn, kVLTJPEGStandInTagOffset + 4, index, VLTByteOrder::BigEndian);
   VLTStoreU32(standIn, kVLTJPEGStandInTagOffset + 6, static_cast<std::uint32_t>(length), VLTByteOrder::BigEndian);
+  VLTStoreU32(standIn, kVLTJPEGStandInTagOffset + 10, sealId, VLTByteOrder::BigEndian);
   // The padding stays zero; the picture follows the comment, the end of image closes it all.
   std::copy(frame.begin(), frame.end(), standIn.begin() + static_cast<std::ptrdiff_t>(kVLTJPEGStandInHeaderLength + padding));
   VLTStoreU16(standIn, length - 2, kVLTJPEGMarkerEOI, VLTByteOrder::BigEndian);
@@ -55,7 +57,8 @@ std::optional<std::vector<std::uint8_t>> VLTMakePreviewStandIn(std::uint16_t ind
   return standIn;
 }
 
-std::vector<VLTPreviewStandIn> VLTFindPreviewStandIns(std::span<const std::uint8_t> file, std::size_t end) {
+std::vector<VLTPreviewStandIn> VLTFindPreviewStandIns(std::span<const std::uint8_t> file, std::size_t end,
+                                                      std::uint32_t sealId) {
   std::vector<VLTPreviewStandIn> found;
   end = std::min(end, file.size());
   const auto area = file.first(end);
@@ -72,7 +75,8 @@ std::vector<VLTPreviewStandIn> VLTFindPreviewStandIns(std::span<const std::uint8
     const auto com = VLTLoadU16(area, start + 2, VLTByteOrder::BigEndian);
     const auto index = VLTLoadU16(area, tag + 4, VLTByteOrder::BigEndian);
     const auto length = VLTLoadU32(area, tag + 6, VLTByteOrder::BigEndian);
-    if (soi != kVLTJPEGMarkerSOI || com != kVLTJPEGMarkerCOM || !index || !length ||
+    const auto id = VLTLoadU32(area, tag + 10, VLTByteOrder::BigEndian);
+    if (soi != kVLTJPEGMarkerSOI || com != kVLTJPEGMarkerCOM || !index || !length || id != sealId ||
         *length < kVLTJPEGStandInMinimumLength || !VLTRangeFits(start, *length, end))
       continue;
     if (!found.empty() && found.back().offset + found.back().length > start) continue;

@@ -1,6 +1,7 @@
 // What takes a sealed preview's place inside a JPEG file's header segments: bytes exactly as
 // long as the preview, so nothing around it moves. They begin with a start of image and a
-// comment carrying a tag, the preview's index and the stand-in's length, by which restoring
+// comment carrying a tag, the preview's index, the stand-in's length and the payload's
+// checksum, by which restoring
 // finds the place again wherever an editor has since moved it. Where room allows, a flat gray
 // picture (the cover's gray) of the preview's size, or of a smaller one, follows, so readers
 // that expect a picture there find one; otherwise the comment's zero bytes fill the place up
@@ -17,11 +18,12 @@
 // and every place found inside a segment body is shorter.
 inline constexpr std::size_t kVLTJPEGStandInMaximumLength = 65533;
 
-// The stand-in for preview `index`, `length` bytes long; nothing when the length lies outside
-// [kVLTJPEGStandInMinimumLength, kVLTJPEGStandInMaximumLength]. Width and height are the
-// preview's, 0 when unknown.
+// The stand-in for preview `index`, `length` bytes long, of the payload whose checksum is
+// `sealId`; nothing when the length lies outside [kVLTJPEGStandInMinimumLength,
+// kVLTJPEGStandInMaximumLength]. Width and height are the preview's, 0 when unknown.
 std::optional<std::vector<std::uint8_t>> VLTMakePreviewStandIn(std::uint16_t index, std::size_t length,
-                                                               std::uint16_t width, std::uint16_t height);
+                                                               std::uint32_t sealId, std::uint16_t width,
+                                                               std::uint16_t height);
 
 struct VLTPreviewStandIn {
   std::uint16_t index = 0;
@@ -29,6 +31,7 @@ struct VLTPreviewStandIn {
   std::size_t length = 0;
 };
 
-// Every stand-in that lies wholly inside file[0, end), in file order; overlapping ones after
-// the first are left out.
-std::vector<VLTPreviewStandIn> VLTFindPreviewStandIns(std::span<const std::uint8_t> file, std::size_t end);
+// Every stand-in of the payload with checksum `sealId` that lies wholly inside file[0, end), in
+// file order; overlapping ones after the first are left out.
+std::vector<VLTPreviewStandIn> VLTFindPreviewStandIns(std::span<const std::uint8_t> file, std::size_t end,
+                                                      std::uint32_t sealId);

@@ -27,9 +27,11 @@ constexpr bool VLTJPEGIsRestartMarker(std::uint16_t marker) noexcept {
 }
 
 // A preview's stand-in begins with FF D8, then a comment segment whose body begins with this
-// tag, the preview's index (2 bytes) and the stand-in's length (4 bytes), both big-endian.
+// tag, the preview's index (2 bytes), the stand-in's length (4 bytes) and the checksum of the
+// payload sealed with it (4 bytes), all big-endian. The checksum ties the stand-ins to their
+// payload: look-alike bytes a clear file carried before sealing are never taken for them.
 inline constexpr std::array<std::uint8_t, 4> kVLTJPEGStandInTag = {'V', 'L', 'T', 'P'};
 inline constexpr std::size_t kVLTJPEGStandInTagOffset = 6;  // SOI, COM marker, COM length
-inline constexpr std::size_t kVLTJPEGStandInHeaderLength = kVLTJPEGStandInTagOffset + 4 + 2 + 4;
+inline constexpr std::size_t kVLTJPEGStandInHeaderLength = kVLTJPEGStandInTagOffset + 4 + 2 + 4 + 4;
 // The shortest stand-in: the header above and an end of image.
 inline constexpr std::size_t kVLTJPEGStandInMinimumLength = kVLTJPEGStandInHeaderLength + 2;

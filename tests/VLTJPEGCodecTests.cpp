@@ -326,11 +326,20 @@ TEST(VLTJPEGCodecTest, SealsEveryEmbeddedPreview) {
   const Bytes second = VLTTestMakeJPEG({.width = 32, .height = 24, .progressive = true, .seed = 12});
   const Bytes cutShort(thumbnail.begin(), thumbnail.end() - 20);
   const Bytes exif = VLTTestMakeExifBody({.thumbnail = thumbnail}).bytes;
+  // Bytes that look like the stand-in of preview 0, of its length, in the clear file already.
+  Bytes lookAlike(preview.size(), 0);
+  const Bytes lookAlikeHeader = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x10, 'V', 'L', 'T', 'P', 0, 0};
+  std::copy(lookAlikeHeader.begin(), lookAlikeHeader.end(), lookAlike.begin());
+  VLTStoreU32(lookAlike, 12, static_cast<std::uint32_t>(preview.size()), VLTByteOrder::BigEndian);
+  lookAlike[lookAlike.size() - 2] = 0xFF;
+  lookAlike[lookAlike.size() - 1] = 0xD9;
   const struct {
     const char* name;
     Bytes jpeg;
     std::vector<Bytes> previews;
   } cases[] = {
+      {"stand-in look-alike before the preview", jpegWithSegments({{0xE2, bodyWith("X", {lookAlike, preview})}}),
+       {preview}},
       {"maker-note preview inside the EXIF segment", jpegWithSegments({{0xE1, bodyWith("", {exif, preview})}}),
        {thumbnail, preview}},
       {"preview in an APP2 segment", jpegWithSegments({{0xE1, exif}, {0xE2, bodyWith("PREVIEW", {preview})}}),

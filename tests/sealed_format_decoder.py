@@ -165,16 +165,16 @@ def split_pieces(clear):
     return pieces
 
 
-def put_previews_back(out, data_start, previews):
-    """Each stand-in found before the data start gets its original back."""
+def put_previews_back(out, data_start, previews, seal_id):
+    """Each stand-in of this payload found before the data start gets its original back."""
     placed = set()
     at = out.find(b"VLTP", 0, data_start)
     last_end = 0
     while at >= 0:
         start = at - 6
-        if start >= last_end and out[start:start + 4] == b"\xff\xd8\xff\xfe" and at + 10 <= data_start:
-            index, length = struct.unpack_from(">HI", out, at + 4)
-            if (length >= 18 and start + length <= data_start and index < len(previews)
+        if start >= last_end and out[start:start + 4] == b"\xff\xd8\xff\xfe" and at + 14 <= data_start:
+            index, length, stand_in_id = struct.unpack_from(">HII", out, at + 4)
+            if (length >= 22 and start + length <= data_start and index < len(previews) and stand_in_id == seal_id
                     and index not in placed and len(previews[index]) == length):
                 out[start:start + length] = previews[index]
                 placed.add(index)
@@ -204,7 +204,7 @@ def restore_jpeg(data, password):
     version = u32(payload, 4, "<")
     if version == 3:
         pieces = split_pieces(clear)
-        put_previews_back(out, data_start, pieces[1:])
+        put_previews_back(out, data_start, pieces[1:], u32(payload, 20, "<"))
         return bytes(out[:data_start]) + pieces[0]
     for body, end in app1_bodies:
         region = thumbnail_region(data[body:end])
