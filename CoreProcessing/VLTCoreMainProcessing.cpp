@@ -114,7 +114,7 @@ std::optional<VLTData> _VLTSeal(std::span<const std::uint8_t> visible, const cha
 }
 
 std::optional<VLTData> _VLTSealVersion2(std::span<const std::uint8_t> clear, const char* password,
-                                        std::size_t room) {
+                                        std::size_t room, std::uint32_t version) {
   if (clear.size() > kLargestVisibleRun) return std::nullopt;
   VLTData payload;
   auto cipherLength = _VLTCompressAndEncrypt(clear, password, payload, kVLTPayloadHeaderLength2, VLTDeflateEffort::fast);
@@ -130,7 +130,7 @@ std::optional<VLTData> _VLTSealVersion2(std::span<const std::uint8_t> clear, con
   _VLTPlaceCipher(payload, kVLTPayloadHeaderLength2, fillLength, *cipherLength);
   const auto cipher = std::span<const std::uint8_t>(payload).subspan(kVLTPayloadHeaderLength2 + fillLength);
   std::copy(kVLTPayloadMagic.begin(), kVLTPayloadMagic.end(), payload.begin());
-  const std::uint32_t fields[] = {kVLTPayloadVersion2, static_cast<std::uint32_t>(fillLength),
+  const std::uint32_t fields[] = {version, static_cast<std::uint32_t>(fillLength),
                                   static_cast<std::uint32_t>(clear.size()),
                                   static_cast<std::uint32_t>(*cipherLength)};
   for (std::size_t i = 0; i < std::size(fields); ++i)
@@ -173,10 +173,11 @@ std::optional<VLTData> VLTCreateCompressedAndEncryptedFromVisibleCF(
 }
 
 std::optional<VLTData> VLTCreateSealedPayload(std::span<const std::uint8_t> clear, const char* password,
-                                              std::size_t room) noexcept {
+                                              std::size_t room, std::uint32_t version) noexcept {
   if (!password || !*password) return std::nullopt;
+  if (version != kVLTPayloadVersion2 && version != kVLTPayloadVersion3) return std::nullopt;
   try {
-    return _VLTSealVersion2(clear, password, room);
+    return _VLTSealVersion2(clear, password, room, version);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

@@ -63,14 +63,21 @@ VLTResult _VLTRestoreFirstForm(VLTInPlaceFile& file, const VLTTiffPayloadLocatio
 }
 
 // The second form: every image block, and for a grown payload the header pointed back at the
-// original IFD0 and the appended bytes cut off.
+// original IFD0 and the appended bytes cut off. When another program has rewritten the grown
+// file since, its layout is kept: the added entries leave the current IFD0 and the excess
+// is zeroed where it now lies.
 VLTResult _VLTRestoreImageBlocks(VLTInPlaceFile& file, const VLTTiffPayloadLocation& location, const VLTData& clear) {
   // A payload that does not fill the blocks exactly was sealed from another layout.
   if (clear.size() != location.blocks.totalBytes) return kVLTResultDamagedPayload;
   VLTFilePatchList patches;
   VLTTiffAddBlockWrites(location.blocks, clear, patches);
   std::uint64_t newSize = file.contents().size();
-  if (location.growth) {
+  if (location.growth && location.growthRewritten) {
+    patches.addOwned(location.ifd0->position,
+                     VLTTiffIFD0WithoutSealedEntries(file.contents(), location.header.order, *location.ifd0));
+    if (location.growth->excessLength > kVLTTiffValueFieldLength)
+      patches.addOwned(location.growth->excessPosition, VLTData(location.growth->excessLength, 0));
+  } else if (location.growth) {
     patches.addOwned(4, _VLTIFD0OffsetField(location.growth->originalIFD0, location.header.order));
     newSize = location.growth->originalLength;
   }

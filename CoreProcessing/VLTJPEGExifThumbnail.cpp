@@ -40,7 +40,7 @@ std::optional<_VLTThumbnailTags> _VLTReadThumbnailTags(VLTBinaryReader& tiff,
                                                        std::uint32_t ifdOffset) noexcept {
   const auto count = tiff.seek(ifdOffset) ? tiff.readU16() : std::nullopt;
   if (!count) return std::nullopt;
-  _VLTThumbnailTags tags;
+  _VLTThumbnailTags tags{};
   for (std::uint16_t i = 0; i < *count; ++i) {
     const auto tag = tiff.readU16();
     if (!tag) return std::nullopt;
@@ -68,15 +68,22 @@ std::optional<std::size_t> _VLTThumbnailScanStart(std::span<const std::uint8_t> 
 
 }  // namespace
 
-VLTExifThumbnailSearch VLTFindExifThumbnailScanData(std::span<const std::uint8_t> app1Body) noexcept {
+namespace {
+
+struct _VLTExifThumbnailTags {
+  VLTExifThumbnailStatus status = VLTExifThumbnailStatus::NotExif;
+  _VLTThumbnailTags tags{};
+  std::size_t structureEnd = 0;  // past the last IFD byte read, from the TIFF header
+};
+
+_VLTExifThumbnailTags _VLTReadExifThumbnailTags(std::span<const std::uint8_t> app1Body) noexcept {
   if (app1Body.size() < kExifIdentifier.size() ||
       !std::equal(kExifIdentifier.begin(), kExifIdentifier.end(), app1Body.begin()))
     return {VLTExifThumbnailStatus::NotExif};
-  const VLTExifThumbnailSearch none{VLTExifThumbnailStatus::NoThumbnail};
+  const _VLTExifThumbnailTags none{VLTExifThumbnailStatus::NoThumbnail};
 
   // Offsets inside the TIFF structure count from its header, right after the identifier.
-  const auto tiffBytes = app1Body.subspan(kExifIdentifier.size());
-  VLTBinaryReader tiff(tiffBytes);
+  VLTBinaryReader tiff(app1Body.subspan(kExifIdentifier.size()));
   const auto mark = tiff.readU16();
   if (!mark) return none;
   if (!_VLTSetByteOrder(tiff, *mark)) return {VLTExifThumbnailStatus::BadByteOrder};
@@ -90,14 +97,33 @@ VLTExifThumbnailSearch VLTFindExifThumbnailScanData(std::span<const std::uint8_t
   const auto tags = _VLTReadThumbnailTags(tiff, *ifd1);
   if (!tags || tags->offset == 0 || tags->length == 0) return none;
   structureEnd = std::max(structureEnd, tiff.position());
+  return {VLTExifThumbnailStatus::Found, *tags, structureEnd};
+}
+
+}  // namespace
+
+VLTExifThumbnailSearch VLTFindExifThumbnailScanData(std::span<const std::uint8_t> app1Body) noexcept {
+  const auto found = _VLTReadExifThumbnailTags(app1Body);
+  if (found.status != VLTExifThumbnailStatus::Found) return {found.status};
+  const VLTExifThumbnailSearch none{VLTExifThumbnailStatus::NoThumbnail};
+  const auto tiffBytes = app1Body.subspan(kExifIdentifier.size());
 
   // The region ends two bytes before the segment's end (the thumbnail's end-of-image marker);
   // the thumbnail length only enables the step.
-  const auto scanStart = _VLTThumbnailScanStart(tiffBytes, tags->offset);
+  const auto scanStart = _VLTThumbnailScanStart(tiffBytes, found.tags.offset);
   if (!scanStart || tiffBytes.size() < 2 || *scanStart >= tiffBytes.size() - 2) return none;
   // Decoding finds the region again through the same entries: were any of them inside the
   // region, the scramble would hide the way back to it.
-  if (structureEnd > *scanStart) return none;
+  if (found.structureEnd > *scanStart) return none;
   return {VLTExifThumbnailStatus::Found, kExifIdentifier.size() + *scanStart,
           tiffBytes.size() - 2 - *scanStart};
+}
+
+VLTExifThumbnailSearch VLTFindExifThumbnail(std::span<const std::uint8_t> app1Body) noexcept {
+  const auto found = _VLTReadExifThumbnailTags(app1Body);
+  if (found.status != VLTExifThumbnailStatus::Found) return {found.status};
+  const std::size_t offset = kExifIdentifier.size() + std::size_t{found.tags.offset};
+  if (VLTLoadU16(app1Body, offset, VLTByteOrder::BigEndian) != std::optional<std::uint16_t>{0xFFD8})
+    return {VLTExifThumbnailStatus::NoThumbnail};
+  return {VLTExifThumbnailStatus::Found, offset, std::min<std::size_t>(found.tags.length, app1Body.size() - offset)};
 }

@@ -1,7 +1,7 @@
-// Finds the scan data of the thumbnail that an EXIF APP1 segment carries: the TIFF structure
-// behind the "Exif\0\0" identifier, its IFD1 with the thumbnail's offset (tag 0x0201) and
-// length (tag 0x0202), then the thumbnail's own segments up to the end of its start-of-scan
-// header. The region found runs from there to two bytes before the end of the segment.
+// Finds the thumbnail that an EXIF APP1 segment carries: the TIFF structure behind the
+// "Exif\0\0" identifier, its IFD1 with the thumbnail's offset (tag 0x0201) and length (tag
+// 0x0202). For the first forms also its scan data: the thumbnail's own segments up to the end
+// of its start-of-scan header, and from there to two bytes before the end of the segment.
 #pragma once
 
 #include <cstddef>
@@ -22,4 +22,9 @@ struct VLTExifThumbnailSearch {
 };
 
 // `app1Body` is the segment's body, from right after its length field to the segment's end.
+// The region the first forms scrambled.
 VLTExifThumbnailSearch VLTFindExifThumbnailScanData(std::span<const std::uint8_t> app1Body) noexcept;
+
+// The thumbnail as IFD1 declares it: from its offset, its length, cut at the segment's end.
+// Found only when it lies in the segment and begins with a start of image.
+VLTExifThumbnailSearch VLTFindExifThumbnail(std::span<const std::uint8_t> app1Body) noexcept;

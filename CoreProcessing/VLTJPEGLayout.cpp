@@ -21,7 +21,7 @@ void _VLTLogSegment(const VLTJPEGSegment& segment, VLTJPEGCodecRole role) {
 }
 
 // Adds the segment's thumbnail region, if it has one; false for an EXIF segment whose byte
-// order is unknown, which refuses the whole file.
+// order is unknown.
 bool _VLTPlanThumbnail(std::span<const std::uint8_t> file, const VLTJPEGSegment& segment,
                        VLTThumbnailScramble& thumbnails) {
   const auto body = file.subspan(segment.bodyPosition, segment.end() - segment.bodyPosition);
@@ -50,10 +50,7 @@ VLTJPEGLayout VLTReadJPEGLayout(std::span<const std::uint8_t> file, VLTJPEGCodec
   VLTJPEGSegmentWalker walker(file, 2);
   while (const auto segment = walker.next()) {
     _VLTLogSegment(*segment, role);
-    if (segment->marker == kVLTJPEGMarkerAPP1 && !_VLTPlanThumbnail(file, *segment, layout.thumbnails)) {
-      layout.failure = kVLTResultGenericError;
-      return layout;
-    }
+    layout.segments.push_back(*segment);
     VLTLog(1, " -- after moving on %d", static_cast<int>(segment->end()));
     if (segment->marker != kVLTJPEGMarkerSOS) continue;
     // A scan header that reaches into the last two bytes leaves no data region: the file ends
@@ -65,4 +62,12 @@ VLTJPEGLayout VLTReadJPEGLayout(std::span<const std::uint8_t> file, VLTJPEGCodec
     break;
   }
   return layout;
+}
+
+std::optional<VLTThumbnailScramble> VLTPlanThumbnailScramble(std::span<const std::uint8_t> file,
+                                                             const VLTJPEGLayout& layout) {
+  VLTThumbnailScramble thumbnails;
+  for (const auto& segment : layout.segments)
+    if (segment.marker == kVLTJPEGMarkerAPP1 && !_VLTPlanThumbnail(file, segment, thumbnails)) return std::nullopt;
+  return thumbnails;
 }

@@ -19,8 +19,9 @@ VLTJPEGPayloadLocation VLTJPEGLocatePayload(std::span<const std::uint8_t> file, 
     location.offset = layout.dataStart + skip;
     location.length = region.size() - skip;
     const auto version = VLTLoadU32(region, skip + 4, VLTByteOrder::LittleEndian);
-    location.form = version == kVLTPayloadVersion2 ? VLTJPEGSealedForm::ToEndOfFile
-                                                   : VLTJPEGSealedForm::ToLastTwoBytes;
+    location.form = version == kVLTPayloadVersion3   ? VLTJPEGSealedForm::WithPreviews
+                    : version == kVLTPayloadVersion2 ? VLTJPEGSealedForm::ToEndOfFile
+                                                     : VLTJPEGSealedForm::ToLastTwoBytes;
     break;
   }
   return location;

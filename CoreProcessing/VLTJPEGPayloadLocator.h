@@ -5,7 +5,10 @@
 //  - version 1 (the first form): it seals the bytes from there up to the file's last two bytes,
 //    which restoring writes back as FF D9;
 //  - version 2: it seals every byte from there to the end of the file (the scan data, the end of
-//    image, and whatever followed it: padding, trailers, appended pictures or video).
+//    image, and whatever followed it: padding, trailers, appended pictures or video);
+//  - version 3: the same bytes as version 2, and beside them the original bytes of every
+//    picture embedded in the segments before the scan, whose places hold stand-ins.
+// The first two forms scrambled the EXIF thumbnail's scan data; the third seals it.
 #pragma once
 
 #include "VLTJPEGLayout.h"
@@ -14,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-enum class VLTJPEGSealedForm : std::uint8_t { Clear, ToLastTwoBytes, ToEndOfFile };
+enum class VLTJPEGSealedForm : std::uint8_t { Clear, ToLastTwoBytes, ToEndOfFile, WithPreviews };
 
 struct VLTJPEGPayloadLocation {
   VLTJPEGSealedForm form = VLTJPEGSealedForm::Clear;

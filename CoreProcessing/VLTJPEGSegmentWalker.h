@@ -4,16 +4,12 @@
 #pragma once
 
 #include "VLTBinaryReader.h"
+#include "VLTJPEGVocabulary.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-
-inline constexpr std::uint16_t kVLTJPEGMarkerSOI = 0xFFD8;
-inline constexpr std::uint16_t kVLTJPEGMarkerEOI = 0xFFD9;
-inline constexpr std::uint16_t kVLTJPEGMarkerSOS = 0xFFDA;
-inline constexpr std::uint16_t kVLTJPEGMarkerAPP1 = 0xFFE1;
 
 struct VLTJPEGSegment {
   std::uint16_t marker = 0;

@@ -65,6 +65,6 @@ VLTPayloadHeader VLTReadPayloadHeader(std::span<const std::uint8_t> payload) noe
   if (!version) return header;
   header.version = *version;
   if (*version == kVLTPayloadVersion) return _VLTReadVersion1(payload, header);
-  if (*version == kVLTPayloadVersion2) return _VLTReadVersion2(payload, header);
+  if (*version == kVLTPayloadVersion2 || *version == kVLTPayloadVersion3) return _VLTReadVersion2(payload, header);
   return header;
 }

@@ -7,6 +7,7 @@
 //                       | checksum | N zero bytes | C bytes of ciphertext, and nothing after
 //                       them. The checksum is the CRC-32 of the header's first 20 bytes
 //                       followed by the ciphertext: any damage to either shows without a key.
+// Version 3 (24 bytes): as version 2; the clear bytes are several pieces sealed together.
 #pragma once
 
 #include <array>
@@ -18,6 +19,8 @@
 inline constexpr std::array<std::uint8_t, 4> kVLTPayloadMagic = {'X', 'T', 'L', 'V'};
 inline constexpr std::uint32_t kVLTPayloadVersion = 1;
 inline constexpr std::uint32_t kVLTPayloadVersion2 = 2;
+// Version 3: the header of version 2; its clear bytes are pieces (VLTPayloadPieces.h).
+inline constexpr std::uint32_t kVLTPayloadVersion3 = 3;
 inline constexpr std::size_t kVLTPayloadHeaderLength = 12;
 inline constexpr std::size_t kVLTPayloadHeaderLength2 = 24;
 inline constexpr std::uint32_t kVLTPayloadGrownFill = 0xFFFFFFFF;
@@ -35,7 +38,7 @@ struct VLTPayloadHeader {
   bool grown = false;  // no fill: the payload is longer than a sized one would be
   std::size_t cipherOffset = 0;
   std::size_t cipherLength = 0;
-  std::optional<std::size_t> clearLength;  // version 2 only
+  std::optional<std::size_t> clearLength;  // versions 2 and 3
 };
 
 // True when `bytes` begins with "XTLV"; never looks past the end of a short run.

@@ -78,8 +78,9 @@ VLTTiffPayloadLocation VLTTiffLocatePayload(std::span<const std::uint8_t> file) 
     return location;
   }
   VLTTiffAppendBlockBytes(file, location.blocks, location.joined);
-  if (growthStatus == VLTTiffGrowthStatus::Found) {
+  if (growthStatus == VLTTiffGrowthStatus::Found || growthStatus == VLTTiffGrowthStatus::Rewritten) {
     location.growth = growth;
+    location.growthRewritten = growthStatus == VLTTiffGrowthStatus::Rewritten;
     const auto excess = file.subspan(growth.excessPosition, growth.excessLength);
     location.joined.insert(location.joined.end(), excess.begin(), excess.end());
   }

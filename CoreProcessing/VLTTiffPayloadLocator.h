@@ -35,6 +35,7 @@ struct VLTTiffPayloadLocation {
   // The second form, and a clear file: every image block, and the growth entries if any.
   VLTTiffImageBlocks blocks;
   std::optional<VLTTiffSealedGrowth> growth;
+  bool growthRewritten = false;  // another program rewrote the grown file: restore in its layout
   // The sealed payload; for a clear file, the image blocks' bytes.
   VLTData joined;
 };

@@ -102,13 +102,28 @@ VLTTiffGrowthStatus VLTTiffReadSealedGrowth(std::span<const std::uint8_t> file, 
   growth.excessLength = excess->count;
   growth.excessPosition = excess->isOutOfLine() ? *VLTLoadU32(file, excess->valueFieldPosition(), order)
                                                 : excess->valueFieldPosition();
+  if (!VLTRangeFits(growth.excessPosition, growth.excessLength, file.size())) return VLTTiffGrowthStatus::Damaged;
   // Everything sealing added lies past the original length, and the original IFD0 before it.
   const bool appended = growth.originalLength <= ifd0.position && growth.originalLength <= file.size() &&
-                        (!excess->isOutOfLine() || growth.excessPosition >= growth.originalLength) &&
-                        VLTRangeFits(growth.excessPosition, growth.excessLength, file.size());
+                        (!excess->isOutOfLine() || growth.excessPosition >= growth.originalLength);
   const bool originalInside = growth.originalIFD0 >= kVLTTiffHeaderLength &&
                               std::uint64_t{growth.originalIFD0} + 2 <= growth.originalLength;
-  if (!appended || !originalInside) return VLTTiffGrowthStatus::Damaged;
+  if (!appended || !originalInside) return VLTTiffGrowthStatus::Rewritten;
   return _VLTIsCopyOf(file, order, ifd0, growth.originalIFD0) ? VLTTiffGrowthStatus::Found
-                                                               : VLTTiffGrowthStatus::Damaged;
+                                                               : VLTTiffGrowthStatus::Rewritten;
+}
+
+VLTData VLTTiffIFD0WithoutSealedEntries(std::span<const std::uint8_t> file, VLTByteOrder order,
+                                        const VLTTiffIFD& ifd0) {
+  VLTData bytes(ifd0.end() - ifd0.position, 0);
+  std::size_t at = 2;
+  for (const auto& entry : ifd0.entries) {
+    if (_VLTIsOurs(entry.tag)) continue;
+    const auto kept = file.subspan(entry.position, kVLTTiffEntryLength);
+    std::copy(kept.begin(), kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    at += kVLTTiffEntryLength;
+  }
+  VLTStoreU16(bytes, 0, static_cast<std::uint16_t>((at - 2) / kVLTTiffEntryLength), order);
+  VLTStoreU32(bytes, at, ifd0.nextIFDOffset, order);
+  return bytes;
 }

@@ -14,6 +14,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick xdotool x11-utils at-spi2-core gir1.2-atspi-2.0 python3-gi
   libjpeg-turbo-progs libjpeg62-turbo-dev pngcheck libpng-tools libtiff-tools python3 python3-cryptography
+  libimage-exiftool-perl
 )
 
 missing=()

@@ -245,96 +245,224 @@ std::vector<RoundTripCase> roundTripCases() {
   };
 }
 
-// The thumbnail an EXIF APP1 segment of `jpeg` carries, as stored at the same place in `file`.
-std::optional<Bytes> thumbnailAsStoredIn(const Bytes& file, const Bytes& jpeg) {
-  const Bytes thumbnail = smallThumbnail();
-  const auto at = std::search(jpeg.begin(), jpeg.end(), thumbnail.begin(), thumbnail.end());
-  if (at == jpeg.end()) return std::nullopt;
-  const auto offset = at - jpeg.begin();
-  return Bytes(file.begin() + offset, file.begin() + offset + static_cast<std::ptrdiff_t>(thumbnail.size()));
+bool contains(const Bytes& haystack, const Bytes& needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
-Bytes expectedSealedHeaders(const Bytes& original, std::size_t dataStart) {
-  Bytes headers(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(dataStart));
-  const Bytes thumbnail = smallThumbnail();
-  const auto at = std::search(headers.begin(), headers.end(), thumbnail.begin(), thumbnail.end());
-  if (at == headers.end()) return headers;
-  const auto scan = at + static_cast<std::ptrdiff_t>(segmentsOf(thumbnail).dataStart);
-  const auto end = at + static_cast<std::ptrdiff_t>(thumbnail.size()) - 2;
-  std::reverse(scan, end);
-  std::transform(scan, end, scan, [](std::uint8_t byte) { return static_cast<std::uint8_t>(~byte); });
-  return headers;
+// Tries every start of image after the file's own with libjpeg, as a viewer hunting for a
+// preview would. Whatever decodes there must be a flat gray picture: no piece of a preview.
+void expectOnlyGrayPreviews(const Bytes& sealed) {
+  const Bytes soi = {0xFF, 0xD8, 0xFF};
+  for (auto at = std::search(sealed.begin() + 2, sealed.end(), soi.begin(), soi.end()); at != sealed.end();
+       at = std::search(at + 1, sealed.end(), soi.begin(), soi.end())) {
+    const auto shown = VLTTestDecodeJPEG(Bytes(at, sealed.end()));
+    if (!shown) continue;
+    const auto [low, high] = std::minmax_element(shown->pixels.begin(), shown->pixels.end());
+    EXPECT_TRUE(*low >= 150 && *high <= 156) << "a picture that is not flat gray at " << (at - sealed.begin());
+  }
+}
+
+// Seals, checks what every sealed JPEG must show, refuses the wrong password and restores.
+void expectSealsAndRestores(const Bytes& original, const std::vector<Bytes>& previews = {}) {
+  const auto picture = VLTTestDecodeJPEG(original);
+  ASSERT_TRUE(picture);
+  const std::size_t dataStart = segmentsOf(original).dataStart;
+  CodecFile file(original);
+  ASSERT_EQ(file.encode(), kVLTResultOK);
+  const Bytes sealed = file.bytes();
+  ASSERT_GE(sealed.size(), original.size());
+  EXPECT_TRUE(VLTPayloadHasMagic(std::span(sealed).subspan(dataStart)));
+  EXPECT_EQ(Bytes(sealed.end() - 2, sealed.end()), (Bytes{0xFF, 0xD9}));
+
+  // Still a JPEG of the same size to a real decoder, but no longer the picture; the headers
+  // keep their places, and no preview can be read from them.
+  const auto header = VLTTestDecodeJPEG(sealed, false);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->width, picture->width);
+  EXPECT_EQ(header->height, picture->height);
+  if (const auto shown = VLTTestDecodeJPEG(sealed)) {
+    EXPECT_NE(shown->pixels, picture->pixels);
+  }
+  EXPECT_EQ(segmentsOf(sealed).starts, segmentsOf(original).starts);
+  for (const Bytes& preview : previews) EXPECT_FALSE(contains(sealed, preview)) << "a preview in clear";
+  expectOnlyGrayPreviews(sealed);
+
+  EXPECT_EQ(file.encode(), kVLTResultUnexpectedEncryptedState) << "already sealed";
+  EXPECT_EQ(file.decode(kWrongPassword), kVLTResultWrongPassword);
+  EXPECT_EQ(file.bytes(), sealed) << "refusals leave the stand-ins and the payload in place";
+  ASSERT_EQ(file.decode(), kVLTResultOK);
+  EXPECT_EQ(file.bytes(), original);
+  EXPECT_EQ(file.decode(), kVLTResultUnexpectedEncryptedState) << "never sealed";
+  EXPECT_EQ(file.bytes(), original);
 }
 
 TEST(VLTJPEGCodecTest, SealsAndRestoresRealJPEGs) {
   for (const auto& c : roundTripCases()) {
     SCOPED_TRACE(c.name);
-    const Bytes& original = c.jpeg;
-    const auto picture = VLTTestDecodeJPEG(original);
-    ASSERT_TRUE(picture);
-    const std::size_t dataStart = segmentsOf(original).dataStart;
-    CodecFile file(original);
-
-    ASSERT_EQ(file.encode(), kVLTResultOK);
-    const Bytes sealed = file.bytes();
-    ASSERT_GE(sealed.size(), original.size());
+    expectSealsAndRestores(c.jpeg, {smallThumbnail()});
     if (c.grows) {
-      EXPECT_EQ(sealed.size() > original.size(), *c.grows);
+      CodecFile file(c.jpeg);
+      ASSERT_EQ(file.encode(), kVLTResultOK);
+      EXPECT_EQ(file.bytes().size() > c.jpeg.size(), *c.grows);
     }
-    EXPECT_TRUE(VLTPayloadHasMagic(std::span(sealed).subspan(dataStart)));
-    EXPECT_EQ(Bytes(sealed.end() - 2, sealed.end()), (Bytes{0xFF, 0xD9}));
-
-    // Still a JPEG of the same size to a real decoder, but no longer the picture.
-    const auto header = VLTTestDecodeJPEG(sealed, false);
-    ASSERT_TRUE(header);
-    EXPECT_EQ(header->width, picture->width);
-    EXPECT_EQ(header->height, picture->height);
-    if (const auto shown = VLTTestDecodeJPEG(sealed)) {
-      EXPECT_NE(shown->pixels, picture->pixels);
-    }
-
-    // The headers are exactly as they were, but for the thumbnail's scan data: reversed and
-    // inverted, up to the thumbnail's end-of-image marker.
-    EXPECT_EQ(Bytes(sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(dataStart)),
-              expectedSealedHeaders(original, dataStart));
-    if (const auto storedThumbnail = thumbnailAsStoredIn(sealed, original)) {
-      const auto thumbnailShown = VLTTestDecodeJPEG(*storedThumbnail);
-      if (thumbnailShown) {
-        EXPECT_NE(thumbnailShown->pixels, VLTTestDecodeJPEG(smallThumbnail())->pixels);
-      }
-    }
-
-    EXPECT_EQ(file.encode(), kVLTResultUnexpectedEncryptedState) << "already sealed";
-    EXPECT_EQ(file.decode(kWrongPassword), kVLTResultWrongPassword);
-    EXPECT_EQ(file.bytes(), sealed) << "refusals leave the thumbnail scrambled and the payload in place";
-    ASSERT_EQ(file.decode(), kVLTResultOK);
-    EXPECT_EQ(file.bytes(), original);
-    EXPECT_EQ(file.decode(), kVLTResultUnexpectedEncryptedState) << "never sealed";
-    EXPECT_EQ(file.bytes(), original);
   }
 }
 
-TEST(VLTJPEGCodecTest, ThumbnailScanDataIsReversedAndInverted) {
+Bytes bodyWith(const std::string& prefix, std::initializer_list<Bytes> parts) {
+  Bytes body(prefix.begin(), prefix.end());
+  for (const Bytes& part : parts) {
+    body.insert(body.end(), part.begin(), part.end());
+    body.insert(body.end(), {0, 0, 0, 0});
+  }
+  return body;
+}
+
+// Cameras keep larger previews in their maker notes, editors put thumbnails in their own
+// segments: every whole picture in any segment before the scan is sealed, the EXIF thumbnail
+// also when its stream is cut short, and each place keeps its length.
+TEST(VLTJPEGCodecTest, SealsEveryEmbeddedPreview) {
+  const Bytes thumbnail = smallThumbnail();
+  const Bytes preview = VLTTestMakeJPEG({.width = 120, .height = 80, .quality = 80, .seed = 11});
+  const Bytes second = VLTTestMakeJPEG({.width = 32, .height = 24, .progressive = true, .seed = 12});
+  const Bytes cutShort(thumbnail.begin(), thumbnail.end() - 20);
+  const Bytes exif = VLTTestMakeExifBody({.thumbnail = thumbnail}).bytes;
+  // Bytes that look like the stand-in of preview 0, of its length, in the clear file already.
+  Bytes lookAlike(preview.size(), 0);
+  const Bytes lookAlikeHeader = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x10, 'V', 'L', 'T', 'P', 0, 0};
+  std::copy(lookAlikeHeader.begin(), lookAlikeHeader.end(), lookAlike.begin());
+  VLTStoreU32(lookAlike, 12, static_cast<std::uint32_t>(preview.size()), VLTByteOrder::BigEndian);
+  lookAlike[lookAlike.size() - 2] = 0xFF;
+  lookAlike[lookAlike.size() - 1] = 0xD9;
+  const struct {
+    const char* name;
+    Bytes jpeg;
+    std::vector<Bytes> previews;
+  } cases[] = {
+      {"stand-in look-alike before the preview", jpegWithSegments({{0xE2, bodyWith("X", {lookAlike, preview})}}),
+       {preview}},
+      {"maker-note preview inside the EXIF segment", jpegWithSegments({{0xE1, bodyWith("", {exif, preview})}}),
+       {thumbnail, preview}},
+      {"preview in an APP2 segment", jpegWithSegments({{0xE1, exif}, {0xE2, bodyWith("PREVIEW", {preview})}}),
+       {thumbnail, preview}},
+      {"two pictures in a Photoshop segment", jpegWithSegments({{0xED, bodyWith("Photoshop 3.0", {second, preview})}}),
+       {second, preview}},
+      {"EXIF thumbnail cut short", jpegWithSegments({{0xE1, VLTTestMakeExifBody({.thumbnail = cutShort}).bytes}}),
+       {cutShort}},
+      {"EXIF of unknown byte order",
+       jpegWithSegments({{0xE1, [&] {
+                            auto body = VLTTestMakeExifBody({.thumbnail = thumbnail});
+                            body.bytes[body.byteOrderField] = body.bytes[body.byteOrderField + 1] = 'X';
+                            return body.bytes;
+                          }()}}),
+       {thumbnail}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSealsAndRestores(c.jpeg, c.previews);
+  }
+}
+
+// The EXIF thumbnail's place shows the gray of the library's cover at the thumbnail's size.
+TEST(VLTJPEGCodecTest, ExifThumbnailBecomesAGrayPictureOfItsSize) {
+  const Bytes thumbnail = VLTTestMakeJPEG({.width = 160, .height = 120, .quality = 90, .noise = true, .seed = 5});
+  const auto exif = VLTTestMakeExifBody({.thumbnail = thumbnail});
+  const Bytes original = jpegWithSegments({{0xE1, exif.bytes}});
+  CodecFile file(original);
+  ASSERT_EQ(file.encode(), kVLTResultOK);
+  const Bytes sealed = file.bytes();
+  const std::size_t at = find(original, thumbnail);
+  const Bytes standIn(sealed.begin() + static_cast<std::ptrdiff_t>(at),
+                      sealed.begin() + static_cast<std::ptrdiff_t>(at + thumbnail.size()));
+  const auto shown = VLTTestDecodeJPEG(standIn);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width, 160);
+  EXPECT_EQ(shown->height, 120);
+  EXPECT_TRUE(std::all_of(shown->pixels.begin(), shown->pixels.end(), [](auto v) { return v == 153; }));
+  EXPECT_EQ(Bytes(standIn.end() - 2, standIn.end()), (Bytes{0xFF, 0xD9}));
+}
+
+// Editors rewrite the segments before the scan: they move the stand-ins, or drop them. Every
+// stand-in still there gets its preview back; the picture always comes back whole.
+TEST(VLTJPEGCodecTest, PreviewsComeBackWhereverAnEditorMovedThem) {
+  const Bytes thumbnail = smallThumbnail();
+  const Bytes preview = VLTTestMakeJPEG({.width = 120, .height = 80, .quality = 80, .seed = 11});
+  const Bytes exif = VLTTestMakeExifBody({.thumbnail = thumbnail}).bytes;
+  const Bytes xmp = VLTTestMakeXmpBody("tagged while hidden");
+  const Bytes makerBody = bodyWith("PREVIEW", {preview});
+  const Bytes original = jpegWithSegments({{0xE1, exif}, {0xE2, makerBody}});
+  CodecFile file(original);
+  ASSERT_EQ(file.encode(), kVLTResultOK);
+  const Bytes sealed = file.bytes();
+  const auto starts = segmentsOf(sealed).starts;  // the EXIF segment, then APP2, then the rest
+  auto segment = [](int marker, const Bytes& body) {
+    const std::size_t length = body.size() + 2;
+    Bytes bytesOf = {0xFF, static_cast<std::uint8_t>(marker), static_cast<std::uint8_t>(length >> 8),
+                     static_cast<std::uint8_t>(length)};
+    bytesOf.insert(bytesOf.end(), body.begin(), body.end());
+    return bytesOf;
+  };
+  auto insertAt = [](Bytes bytes, std::size_t at, const Bytes& inserted) {
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+    return bytes;
+  };
+  auto eraseSegment = [&](Bytes bytes, std::size_t index) {
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(starts[index]),
+                bytes.begin() + static_cast<std::ptrdiff_t>(starts[index + 1]));
+    return bytes;
+  };
+  const Bytes xmpSegment = segment(0xE1, xmp);
+  {
+    SCOPED_TRACE("an XMP segment added before everything");
+    file.reset(insertAt(sealed, 2, xmpSegment));
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    EXPECT_EQ(file.bytes(), insertAt(original, 2, xmpSegment));
+  }
+  {
+    SCOPED_TRACE("the maker-note segment dropped");
+    file.reset(eraseSegment(sealed, 1));
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    const Bytes restored = file.bytes();
+    EXPECT_EQ(restored, eraseSegment(original, 1)) << "the thumbnail and the picture come back";
+    EXPECT_TRUE(VLTTestDecodeJPEG(restored));
+  }
+}
+
+// Files sealed by the first two forms had their EXIF thumbnail's scan data reversed and
+// inverted; restoring them undoes it. A file of those forms with an EXIF byte order they
+// refused is no file they made: it is left as it is.
+TEST(VLTJPEGCodecTest, EarlierFormsUndoTheThumbnailScramble) {
   // A thumbnail whose scan data is 00 01 02: SOI, a bare SOS header, the data, EOI.
   const Bytes thumbnail = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0x00, 0x01, 0x02, 0xFF, 0xD9};
   for (const auto order : {VLTByteOrder::BigEndian, VLTByteOrder::LittleEndian}) {
-    const auto exif = VLTTestMakeExifBody({.order = order, .thumbnail = thumbnail});
-    const Bytes original = jpegWithSegments({{0xE1, exif.bytes}});
-    const std::size_t scanData = find(original, exif.bytes) + exif.thumbnailStart + 6;
-    CodecFile file(original);
-    ASSERT_EQ(file.encode(), kVLTResultOK);
-    const Bytes sealed = file.bytes();
-    EXPECT_EQ(Bytes(sealed.begin() + scanData, sealed.begin() + scanData + 5),
-              (Bytes{0xFD, 0xFE, 0xFF, 0xFF, 0xD9}));
-    EXPECT_TRUE(std::equal(original.begin(), original.begin() + scanData, sealed.begin()));
-    ASSERT_EQ(file.decode(), kVLTResultOK);
-    EXPECT_EQ(file.bytes(), original);
+    for (const bool badOrder : {false, true}) {
+      auto exif = VLTTestMakeExifBody({.order = order, .thumbnail = thumbnail});
+      if (badOrder) exif.bytes[exif.byteOrderField] = exif.bytes[exif.byteOrderField + 1] = 'X';
+      const Bytes original = jpegWithSegments({{0xE1, exif.bytes}});
+      const std::size_t scanData = find(original, exif.bytes) + exif.thumbnailStart + 6;
+      const std::size_t dataStart = segmentsOf(original).dataStart;
+      const Bytes tail(original.begin() + static_cast<std::ptrdiff_t>(dataStart), original.end());
+      const auto payload = VLTCreateSealedPayload(tail, kPassword, tail.size() - 2);
+      ASSERT_TRUE(payload);
+      Bytes sealed(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(dataStart));
+      if (!badOrder) std::copy_n(Bytes{0xFD, 0xFE, 0xFF}.begin(), 3, sealed.begin() + static_cast<std::ptrdiff_t>(scanData));
+      sealed.insert(sealed.end(), payload->begin(), payload->end());
+      sealed.insert(sealed.end(), {0xFF, 0xD9});
+
+      CodecFile file(sealed);
+      if (badOrder) {
+        EXPECT_EQ(file.decode(), kVLTResultGenericError);
+        EXPECT_EQ(file.bytes(), sealed);
+      } else {
+        ASSERT_EQ(file.decode(), kVLTResultOK);
+        EXPECT_EQ(file.bytes(), original);
+      }
+    }
   }
 }
 
-// EXIF segments whose thumbnail cannot be found, or not safely: the scramble is skipped, the
-// picture is sealed all the same and the segment stays as it was.
-TEST(VLTJPEGCodecTest, LeavesExifAloneWhenItsThumbnailCannotBeFollowed) {
+// EXIF segments whose thumbnail cannot be followed through IFD1: the thumbnail is still found
+// by its content and sealed, and the file comes back byte for byte.
+TEST(VLTJPEGCodecTest, SealsThumbnailsThatIFD1CannotLeadTo) {
   const Bytes thumbnail = smallThumbnail();
   using Body = VLTTestExifBody;
   auto with = [&](VLTTestExifOptions options, std::function<void(Body&)> damage = {}) {
@@ -357,48 +485,26 @@ TEST(VLTJPEGCodecTest, LeavesExifAloneWhenItsThumbnailCannotBeFollowed) {
     Bytes exif;
   } cases[] = {
       {"no IFD1", VLTTestMakeExifBody({}).bytes},
+      {"thumbnail without a scan", with({}, [&](Body& b) { b.bytes[thumbnailScanHeader(b) + 1] = 0xDB; })},
+      {"thumbnail scan header past the segment",
+       with({}, [&](Body& b) { b.bytes[thumbnailScanHeader(b) + 2] = 0xFF; })},
       {"IFD1 without the offset tag", with({.offsetTag = false})},
       {"IFD1 without the length tag", with({.lengthTag = false})},
       {"IFD1 stored inside the region it describes", with({.ifd1AfterThumbnail = true})},
       {"thumbnail length 0", with({}, [&](Body& b) { set32(b, b.thumbnailLengthField, 0); })},
+      {"thumbnail length past the segment", with({}, [&](Body& b) { set32(b, b.thumbnailLengthField, 0xFFFFFF); })},
       {"IFD0 past the segment", with({}, [&](Body& b) { set32(b, b.ifd0OffsetField, 0xFFFFFFF0); })},
       {"IFD1 past the segment", with({}, [&](Body& b) { set32(b, b.ifd1OffsetField, 0x10000); })},
       {"thumbnail past the segment",
        with({}, [&](Body& b) { set32(b, b.thumbnailOffsetField, 0xFFFFFFFF); })},
-      {"thumbnail that is not a JPEG", with({}, [&](Body& b) { set32(b, b.thumbnailOffsetField, 8); })},
-      {"thumbnail without a scan", with({}, [&](Body& b) { b.bytes[thumbnailScanHeader(b) + 1] = 0xDB; })},
-      {"thumbnail scan header past the segment",
-       with({}, [&](Body& b) { b.bytes[thumbnailScanHeader(b) + 2] = 0xFF; })},
-      {"empty thumbnail region", with({.thumbnail = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9}})},
+      {"thumbnail offset at the TIFF header", with({}, [&](Body& b) { set32(b, b.thumbnailOffsetField, 8); })},
+      {"a thumbnail too short to be a picture", with({.thumbnail = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9}})},
       {"identifier only", Bytes{'E', 'x', 'i', 'f', 0, 0}},
       {"truncated TIFF header", Bytes{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes original = jpegWithSegments({{0xE1, c.exif}});
-    const std::size_t dataStart = segmentsOf(original).dataStart;
-    CodecFile file(original);
-    ASSERT_EQ(file.encode(), kVLTResultOK);
-    const Bytes sealed = file.bytes();
-    EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(dataStart),
-                           sealed.begin()));
-    EXPECT_TRUE(VLTPayloadHasMagic(std::span(sealed).subspan(dataStart)));
-    ASSERT_EQ(file.decode(), kVLTResultOK);
-    EXPECT_EQ(file.bytes(), original);
-  }
-}
-
-TEST(VLTJPEGCodecTest, ExifOfUnknownByteOrderRefusesTheFile) {
-  auto exif = VLTTestMakeExifBody({.thumbnail = smallThumbnail()});
-  exif.bytes[exif.byteOrderField] = 'X';
-  exif.bytes[exif.byteOrderField + 1] = 'X';
-  const Bytes xmp = VLTTestMakeXmpBody("kept");
-  for (const Bytes& original : {jpegWithSegments({{0xE1, exif.bytes}}),
-                                jpegWithSegments({{0xE1, xmp}, {0xE1, exif.bytes}})}) {
-    CodecFile file(original);
-    EXPECT_EQ(file.encode(), kVLTResultGenericError);
-    EXPECT_EQ(file.decode(), kVLTResultGenericError);
-    EXPECT_EQ(file.bytes(), original);
+    expectSealsAndRestores(jpegWithSegments({{0xE1, c.exif}}), {thumbnail});
   }
 }
 

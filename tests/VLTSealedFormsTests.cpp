@@ -73,6 +73,6 @@ TEST_P(VLTSealedFormsTest, EveryFixtureUnsealsByteForByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VLTSealedFormsTest, testing::Values("v1", "v2"));
+INSTANTIATE_TEST_SUITE_P(Forms, VLTSealedFormsTest, testing::Values("v1", "v2", "v3"));
 
 }  // namespace

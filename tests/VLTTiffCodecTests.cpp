@@ -507,12 +507,7 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
       {"sealed, cut short", _cut(sealed, sealed.size() - 1), kVLTResultGenericError, kVLTResultGenericError},
       {"sealed, magic overwritten", _patchedU32(sealed, 8, 0), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
       {"sealed, a ciphertext byte flipped", _patchedU32(sealed, 8 + 40, 0x01020304), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
-      {"sealed, original IFD0 past the original end", _patchedU32(sealed, originalIFD0Entry + 8, static_cast<std::uint32_t>(plain.size())), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
-      {"sealed, original length past the relocated IFD0", _patchedU32(sealed, originalLengthEntry + 8, static_cast<std::uint32_t>(relocatedIFD0 + 2)), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
       {"sealed, an added entry of another type", _patchedU16(sealed, originalIFD0Entry + 2, 3), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
-      // Another program rewrote IFD0 after sealing: pointing the header back at the old IFD0
-      // would undo its change half, so the file is refused as changed.
-      {"sealed, IFD0 rewritten by another program", _patchedU16(sealed, _entryWithTag(sealed, relocatedIFD0, 262) + 8, 1), kVLTResultUnexpectedEncryptedState, kVLTResultDamagedPayload},
       {"no StripOffsets", _patchedU16(plain, kStripOffsetsEntry, 274), kVLTResultUnsupportedType, kVLTResultOK},
       {"no strip bytes", _patchedU32(plain, kStripCountsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
       {"strip at offset 0", _patchedU32(plain, kStripOffsetsEntry + 8, 0), kVLTResultUnsupportedType, kVLTResultOK},
@@ -530,6 +525,28 @@ TEST(VLTTiffCodecTest, MalformedFilesAreAnsweredAndLeftUnchanged) {
     const auto file = _writeTiff(dir, malformed.bytes);
     EXPECT_EQ(file.decode(), malformed.decoded);
     EXPECT_EQ(file.bytes(), file.original);
+  }
+
+  // A grown file another program rewrote since: its IFD0 changed, or the entries that lead back
+  // to the original layout no longer do. Pointing the header back would undo half the change,
+  // so the picture comes back in the file's new layout, without the added entries.
+  const std::pair<const char*, VLTBytes> rewritten[] = {
+      {"original IFD0 past the original end",
+       _patchedU32(sealed, originalIFD0Entry + 8, static_cast<std::uint32_t>(plain.size()))},
+      {"original length past the relocated IFD0",
+       _patchedU32(sealed, originalLengthEntry + 8, static_cast<std::uint32_t>(relocatedIFD0 + 2))},
+      {"IFD0 rewritten by another program",
+       _patchedU16(sealed, _entryWithTag(sealed, relocatedIFD0, 262) + 8, 1)},
+  };
+  for (const auto& [name, bytes] : rewritten) {
+    SCOPED_TRACE(name);
+    const auto file = _writeTiff(dir, bytes);
+    ASSERT_EQ(file.decode(), kVLTResultOK);
+    const VLTBytes restored = file.bytes();
+    EXPECT_EQ(restored.size(), bytes.size());
+    EXPECT_TRUE(std::equal(plain.begin() + 8, plain.begin() + 8 + 2025, restored.begin() + 8)) << "the strip";
+    EXPECT_EQ(VLTLoadU16(restored, relocatedIFD0, MM), VLTLoadU16(plain, kIFD0, MM)) << "the added entries are gone";
+    EXPECT_EQ(VLTLoadU32(restored, 4, MM), relocatedIFD0);
   }
 }
 

@@ -56,7 +56,7 @@ def unseal(payload, password):
         if start > len(payload):
             raise Damaged("fill past the end")
         cipher, clear_length = payload[start:], None
-    elif version == 2:
+    elif version in (2, 3):
         if len(payload) < 24:
             raise Damaged("header cut")
         fill, clear_length, cipher_length, checksum = struct.unpack_from("<IIII", payload, 8)
@@ -151,16 +151,47 @@ def descramble(data, start, length):
     data[start:start + length] = bytes(255 - byte for byte in reversed(region))
 
 
+def split_pieces(clear):
+    count = u32(clear, 0, "<")
+    lengths = [u32(clear, 4 + 4 * i, "<") for i in range(count)]
+    pieces, at = [], 4 + 4 * count
+    for length in lengths:
+        if at + length > len(clear):
+            raise Damaged("pieces past the end")
+        pieces.append(clear[at:at + length])
+        at += length
+    if at != len(clear):
+        raise Damaged("bytes after the pieces")
+    return pieces
+
+
+def put_previews_back(out, data_start, previews, seal_id):
+    """Each stand-in of this payload found before the data start gets its original back."""
+    placed = set()
+    at = out.find(b"VLTP", 0, data_start)
+    last_end = 0
+    while at >= 0:
+        start = at - 6
+        if start >= last_end and out[start:start + 4] == b"\xff\xd8\xff\xfe" and at + 14 <= data_start:
+            index, length, stand_in_id = struct.unpack_from(">HII", out, at + 4)
+            if (length >= 22 and start + length <= data_start and index < len(previews) and stand_in_id == seal_id
+                    and index not in placed and len(previews[index]) == length):
+                out[start:start + length] = previews[index]
+                placed.add(index)
+                last_end = start + length
+        at = out.find(b"VLTP", at + 1, data_start)
+    return len(previews) - len(placed)
+
+
 def restore_jpeg(data, password):
     if data[:2] != b"\xff\xd8":
         raise NotSealed()
     out = bytearray(data)
     data_start = None
+    app1_bodies = []
     for marker, body, end in jpeg_segments(data, 2):
         if marker == 0xFFE1:
-            region = thumbnail_region(data[body:end])
-            if region:
-                descramble(out, body + region[0], region[1])
+            app1_bodies.append((body, end))
         if marker == 0xFFDA and end <= len(data) - 2:
             data_start = end
     if data_start is None:
@@ -171,6 +202,14 @@ def restore_jpeg(data, password):
         raise NotSealed()
     clear = unseal(payload, password)
     version = u32(payload, 4, "<")
+    if version == 3:
+        pieces = split_pieces(clear)
+        put_previews_back(out, data_start, pieces[1:], u32(payload, 20, "<"))
+        return bytes(out[:data_start]) + pieces[0]
+    for body, end in app1_bodies:
+        region = thumbnail_region(data[body:end])
+        if region:
+            descramble(out, body + region[0], region[1])
     return bytes(out[:data_start]) + clear + (b"\xff\xd9" if version == 1 else b"")
 
 
@@ -396,7 +435,7 @@ def main(folders):
           "the key known answer")
     pinned = hashlib.sha256(seal_version2(b"v" * 4096, "secret")).hexdigest()
     check(pinned == "7b3b2220f57bcc3fbbd3f6e960260da788585cf0f5685b04ad2311a9630cea3e", "the version 2 known answer")
-    second = (pathlib.Path(folders[-1]) / "payload-text.sealed.bin").read_bytes()
+    second = (pathlib.Path(folders[1]) / "payload-text.sealed.bin").read_bytes()
     flipped = bytearray(second)
     flipped[30] ^= 1
     check_raises(Damaged, lambda: unseal(bytes(flipped), FIXTURE_PASSWORD), "a flipped ciphertext byte is damage")
