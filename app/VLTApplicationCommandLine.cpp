@@ -24,9 +24,9 @@ same password restores them. Vaultshot speaks to the photo library application o
 session bus, and offers to start it when it is not running.
 
 Options:
-  --check-resources   check that the scripts, help pages and pictures Vaultshot reads and
-                      the image plugins it needs are installed, print where they were
-                      looked for, then exit (status 1 when something is missing)
+  --check-resources   check, without a display, that the scripts, help pages, pictures
+                      and image plugins Vaultshot reads at run time are installed; print
+                      where they were looked for, then exit (status 1 when one is missing)
   -h, --help          show this text
   --version           show the version
 

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (request == VLTApplicationRequest::CheckResources) {
+    // A check shows no window, so it needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     return VLTCheckResources(stdout) ? 0 : 1;
   }

@@ -2,7 +2,7 @@
 # check-package.sh BUILD SOURCE APP-ID VERSION: builds the Debian package from BUILD, unpacks
 # it into a scratch root with dpkg-deb -x and runs the programs from there: nothing of SOURCE or
 # BUILD may be in any packaged file, the tool seals and unseals photos, the application starts
-# offscreen and reads its resources from the scratch root, and from nowhere else.
+# without a display and reads its resources from the scratch root, and from nowhere else.
 set -euo pipefail
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) app_id=$3 version=$4
 
@@ -34,6 +34,11 @@ for file in bin/vaultshot bin/vaultshot-tool bin/iphoto-standin \
             share/man/man1/vaultshot.1.gz share/man/man1/vaultshot-tool.1.gz \
             share/man/man1/iphoto-standin.1.gz share/bash-completion/completions/vaultshot-tool; do
   [ -f "$usr/$file" ] || fail "the package has no /usr/$file"
+done
+# The menu entries start programs that the package holds.
+for entry in "$usr/share/applications/"*.desktop; do
+  program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$usr/bin/$program" ] || fail "$(basename "$entry") starts '$program', which is not in /usr/bin"
 done
 for size in 16 22 24 32 48 64 128 256 512; do
   [ -f "$usr/share/icons/hicolor/${size}x$size/apps/$app_id.png" ] || fail "no $size px icon"
@@ -67,11 +72,11 @@ for name in Sunset.jpg Harbour.png Meadow.tif; do
 done
 say "the tool sealed and unsealed JPEG, PNG and TIFF photos"
 
-check=$(run QT_QPA_PLATFORM=offscreen "$usr/bin/vaultshot" --check-resources 2>/dev/null) || fail "--check-resources: $check"
+check=$(run "$usr/bin/vaultshot" --check-resources 2>/dev/null) || fail "--check-resources: $check"
 [ "$(head -1 <<<"$check")" = "resources: $usr/share/vaultshot" ] || fail "resources read from elsewhere: $check"
 # Without the installed resources there is nothing to fall back to.
 mv "$usr/share/vaultshot" "$usr/share/vaultshot.away"
-if run QT_QPA_PLATFORM=offscreen "$usr/bin/vaultshot" --check-resources >"$scratch/away" 2>/dev/null; then
+if run "$usr/bin/vaultshot" --check-resources >"$scratch/away" 2>/dev/null; then
   fail "resources found with share/vaultshot moved away: $(cat "$scratch/away")"
 fi
 grep -q "missing: AddVLTKW.applescript" "$scratch/away" || fail "no missing script reported: $(cat "$scratch/away")"
