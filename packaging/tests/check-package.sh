@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# check-package.sh BUILD SOURCE APP-ID VERSION: builds the Debian package from BUILD, unpacks
-# it into a scratch root with dpkg-deb -x and runs the programs from there: nothing of SOURCE or
-# BUILD may be in any packaged file, the tool seals and unseals photos, the application starts
-# without a display and reads its resources from the scratch root, and from nowhere else.
+# check-package.sh CPACK BUILD SOURCE APP-ID VERSION: builds the Debian package from BUILD,
+# unpacks it into a scratch root with dpkg-deb -x and runs the programs from there: nothing of
+# SOURCE or BUILD may be in any packaged file, the tool seals and unseals photos, the
+# application starts without a display and reads its resources from the scratch root, and from
+# nowhere else.
 set -euo pipefail
-build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) app_id=$3 version=$4
+cpack=$1 build=$(cd "$2" && pwd) source=$(cd "$3" && pwd) app_id=$4 version=$5
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vlt-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 say() { echo "check-package: $*"; }
 fail() { echo "check-package: FAILED: $*" >&2; exit 1; }
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log" >&2
   fail "cpack"
 fi
