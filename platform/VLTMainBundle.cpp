@@ -1,6 +1,6 @@
 #include "VLTMainBundle.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -8,6 +8,16 @@ namespace {
 QString& _VLTOverriddenFolder() {
   static QString folder;
   return folder;
+}
+
+// The program's own folder, from the kernel rather than argv[0] or the working folder, so a
+// program started through a link or from anywhere finds the same files. No path of the
+// source or build tree is ever compiled in: an installed program must not read from there.
+QString _VLTFolderBesideProgram() {
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  if (program.isEmpty()) return {};
+  return QDir::cleanPath(QFileInfo(program).path() + QLatin1Char('/') +
+                         QStringLiteral(VLT_RESOURCES_FROM_PROGRAM));
 }
 
 }  // namespace
@@ -18,16 +28,12 @@ QString VLTResourceFolder() {
   if (!_VLTOverriddenFolder().isEmpty()) return _VLTOverriddenFolder();
   if (const QString fromEnvironment = qEnvironmentVariable("VAULTSHOT_RESOURCES"); !fromEnvironment.isEmpty())
     return fromEnvironment;
-  // Installed beside the program in share/vaultshot/resources, else the source tree's.
-  if (QCoreApplication::instance()) {
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vaultshot/resources");
-    if (QFileInfo(installed).isDir()) return installed;
-  }
-  return QStringLiteral(VLT_SOURCE_RESOURCES_DIR);
+  return _VLTFolderBesideProgram();
 }
 
 QString VLTPathForResource(const QString& name, const QString& type) {
   const QString folder = VLTResourceFolder();
+  if (folder.isEmpty()) return {};
   const QString file = name + QLatin1Char('.') + type;
   const QString kindFolder = type == QStringLiteral("applescript") ? QStringLiteral("/scripts/") : QStringLiteral("/");
   for (const QString& candidate : {folder + kindFolder + file, folder + QLatin1Char('/') + file})

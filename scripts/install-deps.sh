@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
-# Installs everything Vaultshot needs to build, test, benchmark and fuzz, on Debian 12 as root.
+# Installs the packages Vaultshot needs, on Debian 12 as root.
+#   install-deps.sh          everything: build, test, benchmark, fuzz, package (scripts/test.sh)
+#   install-deps.sh --run    only what building and running the programs needs (scripts/run.sh)
 # Safe to run again: when every package is already there it only checks and returns.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
+# Building the programs, and what they load at run time that the linker does not show: the
+# TIFF and SVG image plugins, the stand-in's SQLite driver, the fallback bold font, the bus.
+run_packages=(
+  build-essential cmake ninja-build pkg-config help2man
   libssl-dev zlib1g-dev libisal-dev libdeflate-dev
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-l10n-tools
-  qt6-image-formats-plugins libqt6sql6-sqlite libqt6svg6 libsqlite3-dev
+  qt6-base-dev qt6-base-dev-tools
+  qt6-image-formats-plugins libqt6sql6-sqlite libqt6svg6
   fonts-dejavu-core
+  dbus-daemon dbus-bin dbus-x11
+)
+# The tests and their fixtures, benchmarks, fuzzing, the virtual screen of the end-to-end test,
+# and the package with its validators.
+development_packages=(
+  git qt6-tools-dev-tools qt6-l10n-tools libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  dbus-daemon dbus-x11
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick xdotool x11-utils at-spi2-core gir1.2-atspi-2.0 python3-gi
   libjpeg-turbo-progs libjpeg62-turbo-dev pngcheck libpng-tools libtiff-tools python3 python3-cryptography
   libimage-exiftool-perl
+  dpkg-dev file desktop-file-utils appstream groff-base
 )
+
+case "${1:-}" in
+  --run) packages=("${run_packages[@]}") ;;
+  "") packages=("${run_packages[@]}" "${development_packages[@]}") ;;
+  *) echo "usage: $0 [--run]" >&2; exit 64 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

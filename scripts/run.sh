@@ -9,11 +9,16 @@ cd "$(dirname "$0")/.."
 # VLT_BUILD_DIR runs the programs of another build folder (the end-to-end test uses its own).
 build="${VLT_BUILD_DIR:-build}"
 
-# A run restarted on a bus of its own (below) has installed and built already.
+# A run restarted on a bus of its own (below) has installed and built already. Only what running
+# needs: a new build folder leaves out the tests and benchmarks (scripts/test.sh turns them on),
+# and only the two programs started here are built.
 if [ -z "${VLT_RUN_PREPARED:-}" ]; then
-  if [ "$(id -u)" -eq 0 ]; then bash scripts/install-deps.sh; else sudo bash scripts/install-deps.sh; fi
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build"
+  if [ "$(id -u)" -eq 0 ]; then bash scripts/install-deps.sh --run; else sudo bash scripts/install-deps.sh --run; fi
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLT_BUILD_TESTS=OFF \
+      -DVLT_BUILD_BENCHMARKS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target vaultshot iphoto-standin
 fi
 
 # Without a screen the windows cannot be shown: say how to run on a virtual one instead.
@@ -43,20 +48,18 @@ if [ ! -d "$library/iPhoto Library" ]; then
 fi
 
 bash scripts/install-standin-desktop-entry.sh --build-dir "$build" --library "$library" >/dev/null
+# Vaultshot's own entry, as the package installs it but running the build's program.
+entry_template=$(find "$build/packaging" -maxdepth 1 -name '*.desktop' | head -1)
+app_id=$(basename "$entry_template" .desktop)
 mkdir -p "$data_home/applications" "$data_home/icons/hicolor/scalable/apps" "$data_home/icons/hicolor/128x128/apps"
-cp resources/vaultshot.svg "$data_home/icons/hicolor/scalable/apps/vaultshot.svg"
+cp resources/vaultshot.svg "$data_home/icons/hicolor/scalable/apps/$app_id.svg"
 # For desktops without an SVG loader.
-cp resources/vaultshot.png "$data_home/icons/hicolor/128x128/apps/vaultshot.png"
-cat > "$data_home/applications/vaultshot.desktop" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Vaultshot
-Comment=Hide photos of the photo library behind a password
-Exec="$(cd "$build" && pwd)/app/vaultshot"
-Icon=vaultshot
-Terminal=false
-Categories=Graphics;Photography;
-ENTRY
+cp resources/vaultshot.png "$data_home/icons/hicolor/128x128/apps/$app_id.png"
+sed "s|^Exec=.*|Exec=\"$(cd "$build" && pwd)/app/vaultshot\"|" "$entry_template" \
+  > "$data_home/applications/$app_id.desktop"
+# The names earlier versions of this script used.
+rm -f "$data_home/applications/vaultshot.desktop" "$data_home/icons/hicolor/scalable/apps/vaultshot.svg" \
+      "$data_home/icons/hicolor/128x128/apps/vaultshot.png"
 
 "$build/standin/iphoto/iphoto-standin" --library "$library" &
 standin=$!

@@ -64,8 +64,8 @@ VLTToolParsedArguments VLTToolParseArguments(const std::vector<std::string>& arg
     }
     if (argument == "--") {
       optionsEnded = true;
-    } else if (argument == "-h" || argument == "--help") {
-      options.command = VLTToolCommand::Help;
+    } else if (argument == "-h" || argument == "--help" || argument == "--version") {
+      options.command = argument == "--version" ? VLTToolCommand::Version : VLTToolCommand::Help;
       parsed.options = options;
       return parsed;
     } else if (argument == "-o" || _VLTIsOption(argument, "--output")) {
@@ -104,8 +104,9 @@ VLTToolParsedArguments VLTToolParseArguments(const std::vector<std::string>& arg
 
 const char* VLTToolUsageText() noexcept {
   return R"(Usage: vaultshot-tool seal [--thumbnail [--hint TEXT]] [--output PATH] [--password-stdin] FILE...
-       vaultshot-tool unseal [--output PATH] [--password-stdin] FILE...
-       vaultshot-tool inspect FILE...
+  or:  vaultshot-tool unseal [--output PATH] [--password-stdin] FILE...
+  or:  vaultshot-tool inspect FILE...
+  or:  vaultshot-tool --help | --version
 
 Seals, unseals and inspects picture files outside any photo library, with the same code as the
 Vaultshot application. Each FILE is rewritten on a working copy beside it, which then takes the
@@ -126,7 +127,10 @@ Options:
   --password-stdin    read the password from the first line of standard input instead of
                       asking on the terminal (where it is asked twice when sealing)
   -h, --help          show this text
+  --version           show the version
 
 Exit status: 0 when every file succeeded, 1 when some failed, 2 for a usage error.
 )";
 }
+
+const char* VLTToolVersionText() noexcept { return "vaultshot-tool " VLT_VERSION "\n"; }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class VLTToolCommand { Seal, Unseal, Inspect, Help };
+enum class VLTToolCommand { Seal, Unseal, Inspect, Help, Version };
 
 struct VLTToolOptions {
   VLTToolCommand command = VLTToolCommand::Help;
@@ -26,5 +26,8 @@ struct VLTToolParsedArguments {
 
 VLTToolParsedArguments VLTToolParseArguments(const std::vector<std::string>& arguments);
 
-// The text --help prints.
+// The text --help prints; the manual page is made from it too.
 const char* VLTToolUsageText() noexcept;
+
+// The line --version prints.
+const char* VLTToolVersionText() noexcept;

@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
   const auto parsed = VLTToolParseArguments(arguments);
   if (!parsed.options) return _VLTUsageError(parsed.error);
   const VLTToolOptions& options = *parsed.options;
-  if (options.command == VLTToolCommand::Help) {
-    std::fputs(VLTToolUsageText(), stdout);
+  if (options.command == VLTToolCommand::Help || options.command == VLTToolCommand::Version) {
+    std::fputs(options.command == VLTToolCommand::Help ? VLTToolUsageText() : VLTToolVersionText(), stdout);
     return 0;
   }
 

@@ -111,6 +111,10 @@ int main(int argc, char** argv) {
     std::fputs(qPrintable(IPUsage()), stderr);
     return kExitUsage;
   }
+  if (commandLine->help || commandLine->version) {
+    std::fputs(qPrintable(commandLine->help ? IPUsage() : IPVersionText()), stdout);
+    return kExitOK;
+  }
   // Batch work shows no window and needs no display.
   if (commandLine->isBatch() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
