@@ -63,8 +63,7 @@ class PhotoStep {
   VLTPhotoPaths _paths;
   VLTPhotoTransaction _transaction;
   bool _originalPrepared = false;
-  int _prepared = 0;
-  int _alreadyDone = 0;
+  int _prepared = 0;  // parts that take their new state in this run's transaction
   bool _notOpened = false;  // restoring: a file this password does not open (or a clear TIFF)
 };
 
@@ -81,12 +80,10 @@ std::optional<Kind> PhotoStep::_prepareFile(const fs::path& file, std::optional<
   const bool unitAnswered = outcome.problem == VLTTransactionProblem::unit;
   if (unitAnswered && outcome.result == kVLTResultUnexpectedEncryptedState &&
       (!_encrypting() || VLTFileOpensWithPassword(file, _password))) {
-    ++_alreadyDone;
     return std::nullopt;
   }
   if (unitAnswered && outcome.result == kVLTResultWrongPassword && !_encrypting()) {
     _notOpened = true;
-    ++_alreadyDone;
     return std::nullopt;
   }
   return VLTWorkflowErrorKindOfTransaction(outcome);
@@ -98,7 +95,6 @@ std::optional<Kind> PhotoStep::_prepareThumbnail(const fs::path& thumbnail) {
   if (*sealed == _encrypting()) {
     // Already in the state asked for: a sealed cover must open with this password.
     if (_encrypting() && !VLTCreateOpenedThumbnail(thumbnail, _password.c_str())) return Kind::unexpectedEncryptedState;
-    ++_alreadyDone;
     return std::nullopt;
   }
   const auto bytes = _encrypting() ? VLTCreateSealedThumbnail(thumbnail, _password.c_str(), _hint)
