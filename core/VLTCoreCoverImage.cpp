@@ -11,6 +11,7 @@ namespace {
 
 const QColor kBackground = QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f);
 constexpr int kCaptionSize = 18;
+constexpr int kSmallestCaptionSize = 7;
 constexpr int kHintSize = 12;
 
 QFont _VLTCoverFont(int pixelSize) {
@@ -47,7 +48,37 @@ void _VLTDrawTextInBand(QPainter& painter, const QString& text, const QFont& fon
   for (int i = 0; i < fitting; ++i) layout.lineAt(i).draw(&painter, band.topLeft());
 }
 
+QString _VLTCaption() { return QCoreApplication::translate("VLTCoverImage", "Encrypted with Vaultshot"); }
+
 }  // namespace
+
+// Whether `text` in `font`, wrapped as the cover wraps it, stands whole in `band`.
+bool _VLTFitsInBand(const QString& text, const QFont& font, const QRectF& band) {
+  QTextLayout layout(text, font);
+  QTextOption option(Qt::AlignHCenter);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal height = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(band.width());
+    height += line.height();
+  }
+  layout.endLayout();
+  return height <= band.height();
+}
+
+// The caption's band is 32 pixels high: on a narrow (portrait) cover the caption at its designed
+// size wraps and its second line falls outside, so the size shrinks until the caption is whole.
+QFont VLTCoverCaptionFont(int width, int height) {
+  const QString caption = _VLTCaption();
+  const QRectF band = VLTCoverCaptionBand(width, height);
+  for (int size = kCaptionSize; size > kSmallestCaptionSize; --size) {
+    QFont font = _VLTCoverFont(size);
+    if (_VLTFitsInBand(caption, font, band)) return font;
+  }
+  return _VLTCoverFont(kSmallestCaptionSize);
+}
 
 QRectF VLTCoverCaptionBand(int width, int height) {
   // Designed bottom-up: the band sits at 2/3 of the height minus 16, 32 high.
@@ -69,8 +100,7 @@ QImage VLTCoreCreateCoverImage(double width, double height, const QString& hint)
   cover.fill(kBackground);
   QPainter painter(&cover);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  const QString caption = QCoreApplication::translate("VLTCoverImage", "Encrypted with Vaultshot");
-  _VLTDrawTextInBand(painter, caption, _VLTCoverFont(kCaptionSize), Qt::black,
+  _VLTDrawTextInBand(painter, _VLTCaption(), VLTCoverCaptionFont(pixelWidth, pixelHeight), Qt::black,
                      VLTCoverCaptionBand(pixelWidth, pixelHeight));
   _VLTDrawTextInBand(painter, hint, _VLTCoverFont(kHintSize), Qt::white,
                      VLTCoverHintBand(pixelWidth, pixelHeight));

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFontInfo>
+#include <QTextLayout>
+#include <QTextOption>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +65,37 @@ TEST(VLTCoverImageTest, EmptyHintDrawsTheCaptionAlone) {
   const QImage cover = VLTCoreCreateCoverImage(160, 120, QString());
   EXPECT_NE(rowsWith(cover, isDark).first, -1);
   EXPECT_EQ(rowsWith(cover, isLight).first, -1);
+}
+
+// A portrait thumbnail is narrow: the caption must still stand whole in its band (it was cut to
+// "Encrypted with"), and keep its designed size wherever that fits.
+TEST(VLTCoverImageTest, TheCaptionStandsWholeOnNarrowCovers) {
+  const QString caption = QStringLiteral("Encrypted with Vaultshot");
+  const auto laidOutHeight = [&](const QFont& font, int width) {
+    QTextLayout layout(caption, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      height += line.height();
+    }
+    layout.endLayout();
+    return height;
+  };
+  const QFont designed = VLTCoverCaptionFont(10000, 160);
+  ASSERT_EQ(designed.pixelSize(), 18);
+  for (const int width : {60, 90, 120, 160, 240, 400}) {
+    SCOPED_TRACE(width);
+    const qreal band = VLTCoverCaptionBand(width, 160).height();
+    const QFont font = VLTCoverCaptionFont(width, 160);
+    EXPECT_LE(laidOutHeight(font, width), band);
+    if (font.pixelSize() < 18) {
+      EXPECT_GT(laidOutHeight(designed, width), band) << "shrunk only where needed";
+    }
+  }
 }
 
 TEST(VLTCoverImageTest, SizesAreTruncatedToWholePixels) {
