@@ -11,7 +11,7 @@ namespace {
 
 const QColor kBackground = QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f);
 constexpr int kCaptionSize = 18;
-constexpr int kSmallestCaptionSize = 7;
+constexpr int kSmallestTextSize = 7;
 constexpr int kHintSize = 12;
 
 QFont _VLTCoverFont(int pixelSize) {
@@ -50,8 +50,6 @@ void _VLTDrawTextInBand(QPainter& painter, const QString& text, const QFont& fon
 
 QString _VLTCaption() { return QCoreApplication::translate("VLTCoverImage", "Encrypted with Vaultshot"); }
 
-}  // namespace
-
 // Whether `text` in `font`, wrapped as the cover wraps it, stands whole in `band`.
 bool _VLTFitsInBand(const QString& text, const QFont& font, const QRectF& band) {
   QTextLayout layout(text, font);
@@ -68,16 +66,26 @@ bool _VLTFitsInBand(const QString& text, const QFont& font, const QRectF& band) 
   return height <= band.height();
 }
 
+// The largest size up to `designed` at which `text` stands whole in `band`; the smallest size
+// where none does (what does not fit is then cut, as before).
+QFont _VLTLargestFittingFont(const QString& text, const QRectF& band, int designed) {
+  for (int size = designed; size > kSmallestTextSize; --size) {
+    QFont font = _VLTCoverFont(size);
+    if (_VLTFitsInBand(text, font, band)) return font;
+  }
+  return _VLTCoverFont(kSmallestTextSize);
+}
+
+}  // namespace
+
 // The caption's band is 32 pixels high: on a narrow (portrait) cover the caption at its designed
 // size wraps and its second line falls outside, so the size shrinks until the caption is whole.
 QFont VLTCoverCaptionFont(int width, int height) {
-  const QString caption = _VLTCaption();
-  const QRectF band = VLTCoverCaptionBand(width, height);
-  for (int size = kCaptionSize; size > kSmallestCaptionSize; --size) {
-    QFont font = _VLTCoverFont(size);
-    if (_VLTFitsInBand(caption, font, band)) return font;
-  }
-  return _VLTCoverFont(kSmallestCaptionSize);
+  return _VLTLargestFittingFont(_VLTCaption(), VLTCoverCaptionBand(width, height), kCaptionSize);
+}
+
+QFont VLTCoverHintFont(const QString& hint, int width, int height) {
+  return _VLTLargestFittingFont(hint, VLTCoverHintBand(width, height), kHintSize);
 }
 
 QRectF VLTCoverCaptionBand(int width, int height) {
@@ -102,7 +110,7 @@ QImage VLTCoreCreateCoverImage(double width, double height, const QString& hint)
   painter.setRenderHint(QPainter::TextAntialiasing);
   _VLTDrawTextInBand(painter, _VLTCaption(), VLTCoverCaptionFont(pixelWidth, pixelHeight), Qt::black,
                      VLTCoverCaptionBand(pixelWidth, pixelHeight));
-  _VLTDrawTextInBand(painter, hint, _VLTCoverFont(kHintSize), Qt::white,
+  _VLTDrawTextInBand(painter, hint, VLTCoverHintFont(hint, pixelWidth, pixelHeight), Qt::white,
                      VLTCoverHintBand(pixelWidth, pixelHeight));
   painter.end();
   return cover;

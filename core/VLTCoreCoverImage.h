@@ -14,6 +14,8 @@ QImage VLTCoreCreateCoverImage(double width, double height, const QString& hint)
 // The caption's font on a cover of this size: the designed bold 18 pixels, smaller where the
 // caption would not stand whole in its band.
 QFont VLTCoverCaptionFont(int width, int height);
+// The hint's font likewise: the designed bold 12 pixels, smaller on small covers.
+QFont VLTCoverHintFont(const QString& hint, int width, int height);
 
 // The bands the caption and the hint are laid out in, in image coordinates (origin at the top
 // left): the caption's 32 pixels centred a third of the way down, the hint's third right below.

@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -67,12 +68,13 @@ TEST(VLTCoverImageTest, EmptyHintDrawsTheCaptionAlone) {
   EXPECT_EQ(rowsWith(cover, isLight).first, -1);
 }
 
-// A portrait thumbnail is narrow: the caption must still stand whole in its band (it was cut to
-// "Encrypted with"), and keep its designed size wherever that fits.
-TEST(VLTCoverImageTest, TheCaptionStandsWholeOnNarrowCovers) {
+// Every thumbnail shape shows the caption and the hint whole (a portrait cover cut the caption
+// to "Encrypted with"), at their designed sizes wherever those fit.
+TEST(VLTCoverImageTest, CaptionAndHintStandWholeOnEveryShape) {
   const QString caption = QStringLiteral("Encrypted with Vaultshot");
-  const auto laidOutHeight = [&](const QFont& font, int width) {
-    QTextLayout layout(caption, font);
+  const QString hint = QStringLiteral("the harbour dog");
+  const auto laidOutHeight = [](const QString& text, const QFont& font, qreal width) {
+    QTextLayout layout(text, font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -85,15 +87,24 @@ TEST(VLTCoverImageTest, TheCaptionStandsWholeOnNarrowCovers) {
     layout.endLayout();
     return height;
   };
-  const QFont designed = VLTCoverCaptionFont(10000, 160);
-  ASSERT_EQ(designed.pixelSize(), 18);
-  for (const int width : {60, 90, 120, 160, 240, 400}) {
-    SCOPED_TRACE(width);
-    const qreal band = VLTCoverCaptionBand(width, 160).height();
-    const QFont font = VLTCoverCaptionFont(width, 160);
-    EXPECT_LE(laidOutHeight(font, width), band);
-    if (font.pixelSize() < 18) {
-      EXPECT_GT(laidOutHeight(designed, width), band) << "shrunk only where needed";
+  struct Shape {
+    int width, height;
+  };
+  for (const Shape shape : {Shape{90, 120}, Shape{120, 160}, Shape{160, 120}, Shape{400, 300}, Shape{100, 100},
+                            Shape{120, 90}}) {
+    SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+    const QRectF captionBand = VLTCoverCaptionBand(shape.width, shape.height);
+    const QRectF hintBand = VLTCoverHintBand(shape.width, shape.height);
+    const QFont captionFont = VLTCoverCaptionFont(shape.width, shape.height);
+    const QFont hintFont = VLTCoverHintFont(hint, shape.width, shape.height);
+    EXPECT_LE(laidOutHeight(caption, captionFont, captionBand.width()), captionBand.height());
+    EXPECT_LE(laidOutHeight(hint, hintFont, hintBand.width()), hintBand.height());
+    // Shrunk only where the designed size does not fit.
+    if (captionFont.pixelSize() < 18) {
+      EXPECT_GT(laidOutHeight(caption, VLTCoverCaptionFont(10000, 10000), captionBand.width()), captionBand.height());
+    }
+    if (hintFont.pixelSize() < 12) {
+      EXPECT_GT(laidOutHeight(hint, VLTCoverHintFont(hint, 10000, 10000), hintBand.width()), hintBand.height());
     }
   }
 }
