@@ -102,7 +102,9 @@ void VLTPasswordWindowController::setVerifyVisible(bool visible) {
 }
 
 void VLTPasswordWindowController::setHintStatus(bool enabled) {
-  _form->hintField->setText(tr("Hint"));
+  // A placeholder, not text: typing starts a hint instead of adding to the word "Hint".
+  _form->hintField->clear();
+  _form->hintField->setPlaceholderText(tr("Hint"));
   _form->hintField->setEnabled(enabled);
 }
 

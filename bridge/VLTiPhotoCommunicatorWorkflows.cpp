@@ -193,8 +193,9 @@ std::int32_t VLTiPhotoCommunicator::doEncryptCurrentSelectionWithPassword(const 
   const auto photos = _VLTResolveSelection(*_application);
   if (!photos) return _VLTFail(error, Kind::noSelection);
 
+  // No hint typed (or the word "Hint" typed, as the sheet used to show it) is no hint.
   QString coverHint = hint;
-  if (coverHint == QCoreApplication::translate("VLTPasswordWindowController", "Hint"))
+  if (coverHint.isEmpty() || coverHint == QCoreApplication::translate("VLTPasswordWindowController", "Hint"))
     coverHint = QCoreApplication::translate("VLTWorkflow", "No hint provided");
   WorkflowRun run{*photos, {}, {}};
   VLTBackupCopies backups(_defaults);

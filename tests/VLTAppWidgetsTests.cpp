@@ -293,7 +293,8 @@ TEST_F(VLTAppWidgetsTest, HintVisibilitySetsHeightAndButtonFrames) {
   sheet.setHintStatus(true);
   sheet.form().passwordField->setText(QString(3000, QChar(0xE9)));  // too long: the warning shows too
   ASSERT_FALSE(sheet.form().passwordTooLongLabel->isHidden());
-  EXPECT_EQ(sheet.form().hintField->text(), QStringLiteral("Hint"));
+  EXPECT_EQ(sheet.form().hintField->text(), QString());
+  EXPECT_EQ(sheet.form().hintField->placeholderText(), QStringLiteral("Hint"));
   EXPECT_TRUE(sheet.form().hintField->isEnabled());
 
   struct Case {

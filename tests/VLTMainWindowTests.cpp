@@ -347,7 +347,7 @@ TEST_F(VLTMainWindowTest, SheetAsksTwiceAndOffersTheHintOnlyWhenEncrypting) {
     EXPECT_EQ(sheet->form().verifyField->isHidden(), !c.hint) << "the password twice exactly when encrypting";
     EXPECT_EQ(sheet->height(), c.height);
     if (c.hint) {
-      EXPECT_EQ(sheet->hint(), QStringLiteral("Hint"));
+      EXPECT_EQ(sheet->hint(), QString()) << "the word Hint is a placeholder, no text";
       EXPECT_TRUE(sheet->form().hintField->isEnabled());
     }
     EXPECT_TRUE(window().hasAttachedSheet());
