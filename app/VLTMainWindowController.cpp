@@ -26,7 +26,8 @@ VLTMainWindowController::VLTMainWindowController(const VLTMainWindowServices& se
   _preview = new VLTMainWindowPreview(*_form, _services.communicator, *_statusBarController, reveal);
   _commands = new VLTMainWindowCommands(*_window, *_form, _services, *_statusBarController,
                                         [this](QObject* sender) { updateCurrentiPhotoPicture(sender); });
-  _panes = new VLTMainWindowPanes(*_window, *_form, _services.history, [this] { return hasAttachedSheet(); });
+  _panes = new VLTMainWindowPanes(*_window, *_form, _services.history, _services.alerts,
+                                  [this] { return hasAttachedSheet(); });
   _windowDidLoad();
 }
 

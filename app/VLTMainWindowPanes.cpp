@@ -1,5 +1,6 @@
 #include "VLTMainWindowPanes.h"
 
+#include "VLTAlertPresenter.h"
 #include "VLTHistoryTableModel.h"
 #include "VLTLaunchServices.h"
 #include "VLTLogManager.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QMainWindow>
 #include <QSettings>
 #include <QStyle>
 
@@ -24,10 +26,12 @@ QIcon VLTiPhotoApplicationIcon() {
 }
 
 VLTMainWindowPanes::VLTMainWindowPanes(QMainWindow& window, Ui::VLTMainWindowController& form, VLTLogManager& history,
-                                       std::function<bool()> hasAttachedSheet)
+                                       VLTAlertPresenter& alerts, std::function<bool()> hasAttachedSheet)
     : QObject(&window),
+      _window(window),
       _form(form),
       _history(history),
+      _alerts(alerts),
       _hasAttachedSheet(std::move(hasAttachedSheet)),
       _historyModel(new VLTHistoryTableModel(history, this)) {
   _setUpToolbarItems();
@@ -61,7 +65,20 @@ void VLTMainWindowPanes::_tabViewDidSelect(int index) {
   if (pane && pane->property("identifier").toString() == kVLTLogPaneIdentifier) _historyModel->reloadData();
 }
 
+// The history is the only list of which photos were hidden: it goes only when the user says so.
 void VLTMainWindowPanes::doClearLog() {
-  _history.clearLog();
-  _historyModel->reloadData();
+  if (_hasAttachedSheet && _hasAttachedSheet()) return;
+  VLTAlertRequest request;
+  request.context = QStringLiteral("ClearHistory");
+  request.style = VLTAlertRequest::Style::Warning;
+  request.messageText = tr("Clear the whole history?");
+  request.informativeText =
+      tr("The list of photos encrypted and decrypted goes for good. The photos and their backup copies stay as they are.");
+  request.defaultButton = tr("Clear History");
+  request.alternateButton = tr("Cancel");
+  _alerts.beginSheet(request, _window, [this](const VLTAlertRequest&, const VLTAlertResponse& response) {
+    if (response.returnCode != kVLTAlertDefaultReturn) return;
+    _history.clearLog();
+    _historyModel->reloadData();
+  });
 }

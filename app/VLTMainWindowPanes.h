@@ -1,6 +1,6 @@
 // The main window's toolbar and tabs: the toolbar items select the panes (an item's tag minus
 // 1000 is the tab index), never while a sheet is attached; selecting the history pane
-// reloads its table, whose clear command empties the history.
+// reloads its table, whose clear command empties the history once the user has agreed.
 #pragma once
 
 #include <QObject>
@@ -10,6 +10,7 @@ namespace Ui {
 class VLTMainWindowController;
 }
 class QMainWindow;
+class VLTAlertPresenter;
 class VLTHistoryTableModel;
 class VLTLogManager;
 
@@ -23,7 +24,7 @@ class VLTMainWindowPanes : public QObject {
  public:
   // `hasAttachedSheet` tells whether a sheet is on the window right now.
   VLTMainWindowPanes(QMainWindow& window, Ui::VLTMainWindowController& form, VLTLogManager& history,
-                     std::function<bool()> hasAttachedSheet);
+                     VLTAlertPresenter& alerts, std::function<bool()> hasAttachedSheet);
 
   void selectPaneForTag(int tag);
   void doClearLog();
@@ -33,8 +34,10 @@ class VLTMainWindowPanes : public QObject {
   void _tabViewDidSelect(int index);
   void _setUpToolbarItems();
 
+  QMainWindow& _window;
   Ui::VLTMainWindowController& _form;
   VLTLogManager& _history;
+  VLTAlertPresenter& _alerts;
   std::function<bool()> _hasAttachedSheet;
   VLTHistoryTableModel* _historyModel;
 };

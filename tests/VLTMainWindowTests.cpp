@@ -607,7 +607,14 @@ TEST_F(VLTMainWindowTest, HistoryPaneReloadsWhenSelectedAndClears) {
   window().selectPaneForTag(1000);
   EXPECT_EQ(resets.count(), 1) << "only the history pane reloads";
 
+  // Asked first: Cancel keeps the history, Clear History empties it.
   form().clearLogButton->click();
+  ASSERT_EQ(_alerts.begun.size(), 1);
+  EXPECT_EQ(_alerts.begun.last().context, QStringLiteral("ClearHistory"));
+  _alerts.answer({kVLTAlertAlternateReturn, false});
+  EXPECT_EQ(model.rowCount(), 1);
+  form().clearLogButton->click();
+  _alerts.answer({kVLTAlertDefaultReturn, false});
   EXPECT_EQ(model.rowCount(), 0);
   EXPECT_EQ(resets.count(), 2);
   const auto onDisk = VLTPropertyListRead(_history->logPath());
