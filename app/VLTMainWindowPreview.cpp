@@ -149,6 +149,7 @@ void VLTMainWindowPreview::_showAlbum(const VLTScriptingObject& album) {
   }
   const int encrypted = _communicator.numberOfEncryptedPicturesInMultiSelection();
   _form.iPhotoDoEncryptDecrypt->setEnabled(true);
+  _setRevealablePaths({}, {}, {});
   for (QLabel* field : {_form.iPhotoPreviewType, _form.iPhotoPreviewOriginalPath, _form.iPhotoPreviewThumbnailPath,
                         _form.iPhotoPreviewImagePath})
     field->setText(tr("album-selection"));
@@ -160,6 +161,7 @@ void VLTMainWindowPreview::_showAlbum(const VLTScriptingObject& album) {
 void VLTMainWindowPreview::_showSeveralPhotos(int count) {
   const int encrypted = _communicator.numberOfEncryptedPicturesInMultiSelection();
   _form.iPhotoDoEncryptDecrypt->setEnabled(true);
+  _setRevealablePaths({}, {}, {});
   for (QLabel* field : {_form.iPhotoPreviewType, _form.iPhotoPreviewOriginalPath, _form.iPhotoPreviewImagePath,
                         _form.iPhotoPreviewThumbnailPath})
     field->setText(tr("multi-selection"));
@@ -173,9 +175,8 @@ void VLTMainWindowPreview::_showOnePhoto(const VLTScriptingObject& photo) {
   const auto stringProperty = [&](const QString& key) {
     return application.propertyOf(photo, key).value_or(QVariant()).toString();
   };
-  _originalPhotoPath = stringProperty(QStringLiteral("originalPath"));
-  _thumbnailPhotoPath = stringProperty(QStringLiteral("thumbnailPath"));
-  _imagePhotoPath = stringProperty(QStringLiteral("imagePath"));
+  _setRevealablePaths(stringProperty(QStringLiteral("originalPath")), stringProperty(QStringLiteral("imagePath")),
+                      stringProperty(QStringLiteral("thumbnailPath")));
   const QString name = stringProperty(QStringLiteral("pnam"));
 
   _showPicture(_thumbnailPhotoPath);
@@ -222,6 +223,7 @@ void VLTMainWindowPreview::_applyCountingRule(int count, int encrypted) {
 
 void VLTMainWindowPreview::_setUIToDefault(bool showEmptyPicture) {
   _setCommand(kVLTOperationEncrypt, false);
+  _setRevealablePaths({}, {}, {});
   for (QLabel* field : {_form.iPhotoPreviewName, _form.iPhotoPreviewType, _form.iPhotoPreviewOriginalPath,
                         _form.iPhotoPreviewImagePath, _form.iPhotoPreviewThumbnailPath, _form.iPhotoPreviewStatus})
     field->setText(kVLTUnknownField);
@@ -233,6 +235,17 @@ void VLTMainWindowPreview::_setCommand(VLTOperation tag, bool enabled) {
   button->setProperty("tag", static_cast<int>(tag));
   button->setText(tag == kVLTOperationDecrypt ? tr("Decrypt iPhoto Selection") : tr("Encrypt iPhoto Selection"));
   button->setEnabled(enabled);
+}
+
+// The Reveal buttons show the files of the one photo shown, and nothing else: with no photo (or
+// an album, several photos) they are off rather than opening the last photo's folder.
+void VLTMainWindowPreview::_setRevealablePaths(const QString& original, const QString& image, const QString& thumbnail) {
+  _originalPhotoPath = original;
+  _imagePhotoPath = image;
+  _thumbnailPhotoPath = thumbnail;
+  _form.revealOriginalButton->setEnabled(!original.isEmpty());
+  _form.revealImageButton->setEnabled(!image.isEmpty());
+  _form.revealThumbnailButton->setEnabled(!thumbnail.isEmpty());
 }
 
 void VLTMainWindowPreview::_setPathFieldsColour(bool originalMissing) {

@@ -43,6 +43,7 @@ class VLTMainWindowPreview : public QObject {
  private:
   void _setUIToDefault(bool showEmptyPicture);
   void _setCommand(VLTOperation tag, bool enabled);
+  void _setRevealablePaths(const QString& original, const QString& image, const QString& thumbnail);
   void _setPathFieldsColour(bool originalMissing);
   void _showPicture(const QString& path);
   void _showResourcePicture(const QString& name, bool localized);

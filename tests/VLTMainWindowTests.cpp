@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,11 +230,20 @@ TEST_F(VLTMainWindowTest, OnePhotoClearEncryptedAndMissing) {
   EXPECT_TRUE(form().iPhotoFileNotHere->isHidden());
   EXPECT_EQ(form().iPhotoPreviewOriginalPath->palette().color(QPalette::WindowText), QColor(Qt::black));
 
-  // Reveal acts on the last single photo shown, by tag.
+  // Reveal acts on the single photo shown, by tag.
   for (int tag : {10, 11, 12, 13}) window().preview().doRevealItemInFinder(tag);
   ASSERT_EQ(_revealed.size(), 3);
   EXPECT_TRUE(_revealed[0].contains(QStringLiteral("/Originals/")));
   EXPECT_NE(_revealed[1], _revealed[0]);
+  EXPECT_TRUE(form().revealOriginalButton->isEnabled());
+
+  // With nothing selected there is nothing to reveal: not the last photo's folder.
+  selectPhotos({});
+  window().updateCurrentiPhotoPicture(nullptr);
+  for (int tag : {10, 11, 12}) window().preview().doRevealItemInFinder(tag);
+  EXPECT_EQ(_revealed.size(), 3);
+  for (QToolButton* button : {form().revealOriginalButton, form().revealImageButton, form().revealThumbnailButton})
+    EXPECT_FALSE(button->isEnabled());
 }
 
 TEST_F(VLTMainWindowTest, CountingRuleForAlbumsAndSeveralPhotos) {
