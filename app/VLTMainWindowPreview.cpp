@@ -102,7 +102,10 @@ void VLTMainWindowPreview::doRevealItemInFinder(int tag) {
 void VLTMainWindowPreview::updateCurrentiPhotoPicture(QObject* sender) {
   VLTLog(1, "[VLT Application] updateCurrentiPhotoPicture with sender %p", static_cast<void*>(sender));
   VLTSBApplication& application = _communicator.application();
-  if (!application.isRunning()) {
+  // There is nothing to quit while the library does not run.
+  const bool running = application.isRunning();
+  _form.iPhotoQuitButton->setEnabled(running);
+  if (!running) {
     _setUIToDefault(false);
     _showResourcePicture(QStringLiteral("iPhotoStopped"), false);
     VLTLog(1, "[VLT Application] early return iPhoto not runinng");

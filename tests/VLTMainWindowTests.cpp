@@ -176,6 +176,7 @@ TEST_F(VLTMainWindowTest, InitialThenStoppedThenNoSelection) {
   expectCommand(27, kEncryptTitle, false);
   expectDefaultFields();
   EXPECT_EQ(window().statusBarController().poolString(), QStringLiteral("--")) << "nothing to count without the library";
+  EXPECT_FALSE(form().iPhotoQuitButton->isEnabled()) << "nothing to quit";
 
   startLibrary(makeLibrary(3, 1));
   window().updateCurrentiPhotoPicture(_communicator.get());  // a poll
@@ -184,6 +185,7 @@ TEST_F(VLTMainWindowTest, InitialThenStoppedThenNoSelection) {
   expectDefaultFields();
   EXPECT_EQ(window().statusBarController().poolString(), QStringLiteral("1 encrypted")) << "a \"--\" is recounted";
   EXPECT_FALSE(window().preview().lastSelection().has_value());
+  EXPECT_TRUE(form().iPhotoQuitButton->isEnabled());
 }
 
 TEST_F(VLTMainWindowTest, OnePhotoClearEncryptedAndMissing) {
