@@ -8,6 +8,7 @@
 #include "VLTRevealInFileManager.h"
 #include "VLTStatusBarController.h"
 #include "VLTStatusBarView.h"
+#include "VLTWindowGeometryKeeper.h"
 #include "VLTiPhotoCommunicator.h"
 #include "ui_VLTMainWindowController.h"
 
@@ -28,6 +29,7 @@ VLTMainWindowController::VLTMainWindowController(const VLTMainWindowServices& se
                                         [this](QObject* sender) { updateCurrentiPhotoPicture(sender); });
   _panes = new VLTMainWindowPanes(*_window, *_form, _services.history, _services.alerts,
                                   [this] { return hasAttachedSheet(); });
+  new VLTWindowGeometryKeeper(*_window, _services.defaults, kVLTDefaultsMainWindowGeometry);
   _windowDidLoad();
 }
 

@@ -635,6 +635,15 @@ TEST_F(VLTMainWindowTest, HistoryPaneReloadsWhenSelectedAndClears) {
   EXPECT_TRUE(onDisk->toList().isEmpty());
 }
 
+// Size and place are given back at the next start, as people expect of a desktop window.
+TEST_F(VLTMainWindowTest, TheWindowKeepsItsSizeBetweenRuns) {
+  window().window().resize(777, 555);
+  window().window().show();
+  window().window().close();
+  _controller.reset();
+  EXPECT_EQ(window().window().size(), QSize(777, 555));
+}
+
 TEST_F(VLTMainWindowTest, PollingCheckBoxFollowsThePoller) {
   _communicator = std::make_unique<VLTiPhotoCommunicator>(VLTWorkspace::sharedWorkspace(), *_defaults);
   _communicator->setLivePollerState(true);
