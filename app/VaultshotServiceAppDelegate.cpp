@@ -1,5 +1,7 @@
 #include "VaultshotServiceAppDelegate.h"
 
+#include "ui_VLTMainWindowController.h"
+
 #include "VLTAboutPanel.h"
 #include "VLTBackupCopies.h"
 #include "VLTFirstTimeWindow.h"
@@ -179,24 +181,33 @@ void VaultshotServiceAppDelegate::doClearLog() {
   if (_mainWindowController) _mainWindowController->doClearLog();
 }
 
+// Access keys on every menu and item, and the standard shortcuts, as on any desktop.
 void VaultshotServiceAppDelegate::_buildMenus(QMenuBar& menuBar) {
-  QMenu* application = menuBar.addMenu(tr("Vaultshot"));
-  application->addAction(tr("About Vaultshot"), this, &VaultshotServiceAppDelegate::orderAboutPanel);
-  application->addAction(tr("Preferences…"), QKeySequence::Preferences, this,
+  QMenu* application = menuBar.addMenu(tr("&Vaultshot"));
+  application->addAction(tr("&About Vaultshot"), this, &VaultshotServiceAppDelegate::orderAboutPanel);
+  application->addAction(tr("&Preferences…"), QKeySequence::Preferences, this,
                          &VaultshotServiceAppDelegate::doShowPreferencePane);
   application->addSeparator();
-  application->addAction(tr("Quit Vaultshot"), QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
+  application->addAction(tr("&Quit Vaultshot"), QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
 
-  QMenu* edit = menuBar.addMenu(tr("Edit"));
-  edit->addAction(tr("Clear History"), this, &VaultshotServiceAppDelegate::doClearLog);
+  QMenu* edit = menuBar.addMenu(tr("&Edit"));
+  edit->addAction(tr("&Clear History…"), this, &VaultshotServiceAppDelegate::doClearLog);
 
-  QMenu* view = menuBar.addMenu(tr("View"));
-  view->addAction(tr("iPhoto"), QKeySequence(tr("Ctrl+1")), this,
+  QMenu* view = menuBar.addMenu(tr("V&iew"));
+  view->addAction(tr("i&Photo"), QKeySequence(tr("Ctrl+1")), this,
                   [this] { doShowiPhotoPanel(kVLTiPhotoToolbarItemTag); });
-  view->addAction(tr("History"), QKeySequence(tr("Ctrl+2")), this,
+  view->addAction(tr("&History"), QKeySequence(tr("Ctrl+2")), this,
                   [this] { doShowLogPanel(kVLTLogToolbarItemTag); });
 
-  QMenu* help = menuBar.addMenu(tr("Help"));
-  help->addAction(tr("Vaultshot Help"), QKeySequence::HelpContents, this,
+  // What the window's command button does for the library's selection (encrypt or decrypt),
+  // and only when the button may be pressed.
+  QMenu* photos = menuBar.addMenu(tr("&Photos"));
+  photos->addAction(tr("&Encrypt or Decrypt Selection…"), QKeySequence(tr("Ctrl+E")), this, [this] {
+    if (_mainWindowController && _mainWindowController->form().iPhotoDoEncryptDecrypt->isEnabled())
+      _mainWindowController->doEncryptDecryptiPhotoSelection();
+  });
+
+  QMenu* help = menuBar.addMenu(tr("&Help"));
+  help->addAction(tr("Vaultshot &Help"), QKeySequence::HelpContents, this,
                   &VaultshotServiceAppDelegate::doShowFirstHelp);
 }

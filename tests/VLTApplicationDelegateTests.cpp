@@ -340,15 +340,20 @@ TEST_F(VLTApplicationDelegateTest, CommunicatorUpdatesReachTheMainWindow) {
 
 TEST_F(VLTApplicationDelegateTest, MenuCommandsReachTheMainWindow) {
   ASSERT_TRUE(launch());
+  // Found by their words; every menu and item has an access key.
   const auto action = [&](const QString& text) -> QAction* {
     for (QAction* candidate : window().window().menuBar()->findChildren<QAction*>())
-      if (candidate->text() == text) return candidate;
+      if (QString(candidate->text()).remove(QLatin1Char('&')) == text) return candidate;
     return nullptr;
   };
-  for (const QString& text : {QStringLiteral("History"), QStringLiteral("iPhoto"), QStringLiteral("Clear History"),
+  for (const QString& text : {QStringLiteral("History"), QStringLiteral("iPhoto"), QStringLiteral("Clear History…"),
                               QStringLiteral("About Vaultshot"), QStringLiteral("Preferences…"),
-                              QStringLiteral("Vaultshot Help")})
+                              QStringLiteral("Vaultshot Help"), QStringLiteral("Encrypt or Decrypt Selection…")}) {
     ASSERT_NE(action(text), nullptr) << text.toStdString();
+    EXPECT_TRUE(action(text)->text().contains(QLatin1Char('&'))) << text.toStdString();
+  }
+  for (QAction* menu : window().window().menuBar()->actions()) EXPECT_TRUE(menu->text().contains(QLatin1Char('&')));
+  EXPECT_EQ(action(QStringLiteral("Encrypt or Decrypt Selection…"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
   _sheets.answer({kVLTAlertAlternateReturn, false});  // the panes stay put while a sheet is up
   QTabWidget& tabs = *window().form().tabView;
   action(QStringLiteral("History"))->trigger();
