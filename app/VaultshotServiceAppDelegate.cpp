@@ -6,6 +6,7 @@
 #include "VLTBackupCopies.h"
 #include "VLTFirstTimeWindow.h"
 #include "VLTHelp.h"
+#include "VLTHelpViewer.h"
 #include "VLTLog.h"
 #include "VLTMainWindowController.h"
 #include "VLTMainWindowPanes.h"
@@ -162,7 +163,14 @@ void VaultshotServiceAppDelegate::orderAboutPanel() {
   _services.modals.runModalForWindow(panel);
 }
 
-void VaultshotServiceAppDelegate::doShowFirstHelp() { VLTOpenHelpAnchor(kVLTHelpFirstUseAnchor); }
+// The browser first; where none opens, the help's own window.
+void VaultshotServiceAppDelegate::doShowFirstHelp() {
+  if (VLTOpenHelpAnchor(kVLTHelpFirstUseAnchor)) return;
+  const QUrl page = VLTHelpURLForAnchor(kVLTHelpFirstUseAnchor);
+  if (page.isEmpty()) return;
+  if (!_helpViewer) _helpViewer = std::make_unique<VLTHelpViewer>();
+  _helpViewer->showPage(page);
+}
 
 void VaultshotServiceAppDelegate::doShowPreferencePane() {
   if (!_prefController) _prefController = std::make_unique<VLTPreferencesController>(_services.window.defaults);

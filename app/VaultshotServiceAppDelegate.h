@@ -17,6 +17,7 @@ class QMenuBar;
 class VLTMainWindowController;
 class VLTModalPresenter;
 class VLTPreferencesController;
+class VLTHelpViewer;
 
 struct VLTApplicationServices {
   VLTMainWindowServices window;
@@ -49,6 +50,8 @@ class VaultshotServiceAppDelegate : public QObject, public VLTCommunicatorDelega
   // Created at start-up; null before, and when start-up was ended by the user.
   VLTMainWindowController* mainWindowController() { return _mainWindowController.get(); }
   VLTPreferencesController* preferencesController() { return _prefController.get(); }
+  // The in-window help, once help had no browser to open in.
+  VLTHelpViewer* helpViewer() { return _helpViewer.get(); }
   // Bundle identifier to desktop entry, for each application found at a supported version.
   const QMap<QString, QString>& presentApplications() const { return _presentApplications; }
 
@@ -62,6 +65,7 @@ class VaultshotServiceAppDelegate : public QObject, public VLTCommunicatorDelega
 
   VLTApplicationServices _services;
   std::unique_ptr<VLTPreferencesController> _prefController;
+  std::unique_ptr<VLTHelpViewer> _helpViewer;
   std::unique_ptr<VLTMainWindowController> _mainWindowController;
   QMap<QString, QString> _presentApplications;
 };

@@ -6,6 +6,7 @@
 #include "VLTAboutPanel.h"
 #include "VLTAppTestSupport.h"
 #include "VLTHelp.h"
+#include "VLTHelpViewer.h"
 #include "VLTLogManager.h"
 #include "VLTMainWindowController.h"
 #include "VLTMainWindowPreview.h"
@@ -392,6 +393,16 @@ TEST_F(VLTApplicationDelegateTest, PreferencesEditTheDefaultsAndFollowThem) {
 
   delegate().doShowPreferencePane();
   EXPECT_EQ(delegate().preferencesController(), preferences) << "created once";
+}
+
+// Without a browser to open it, help opens in a window of its own at the same place.
+TEST_F(VLTApplicationDelegateTest, HelpWithoutABrowserOpensInItsOwnWindow) {
+  ASSERT_TRUE(launch());
+  delegate().doShowFirstHelp();  // the offscreen desktop opens no address
+  ASSERT_NE(delegate().helpViewer(), nullptr);
+  EXPECT_TRUE(delegate().helpViewer()->isVisible());
+  EXPECT_EQ(delegate().helpViewer()->shownPage().fragment(), QStringLiteral("first-use"));
+  EXPECT_TRUE(delegate().helpViewer()->shownPage().isLocalFile());
 }
 
 TEST_F(VLTApplicationDelegateTest, AboutLinkAndHelpOpenWithTheDesktop) {
