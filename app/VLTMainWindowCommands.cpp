@@ -1,5 +1,7 @@
 #include "VLTMainWindowCommands.h"
 
+#include "VLTWorkflowErrors.h"
+
 #include "VLTAlertPresenter.h"
 #include "VLTStatusBarController.h"
 #include "VLTUI.h"
@@ -50,6 +52,13 @@ void VLTMainWindowCommands::doEncryptDecryptiPhotoSelection() {
   if (_passwordSheet) return;
   const int tag = _form.iPhotoDoEncryptDecrypt->property("tag").toInt();
   if (tag != kVLTOperationEncrypt && tag != kVLTOperationDecrypt) return;
+  // Said before the password is typed, not after (the workflow keeps its own check).
+  if (tag == kVLTOperationEncrypt && _services.communicator.isApplicationRunning() &&
+      _services.communicator._iPhotoCheckPresenceOfVLTKeyword() != 0) {
+    const VLTWorkflowErrorKind missing = VLTWorkflowErrorKind::keywordMissing;
+    _beginErrorAlert(VLTWorkflowErrorStatus(missing), VLTMakeWorkflowError(missing));
+    return;
+  }
   _passwordSheet.reset(new VLTPasswordWindowController());
   if (tag == kVLTOperationEncrypt) {
     _passwordSheet->setVerifyVisible(true);  // a mistyped password would lock the photos

@@ -397,6 +397,20 @@ TEST_F(VLTMainWindowTest, CancelNoPasswordOrTwoDifferentPasswordsDoNothing) {
   EXPECT_TRUE(_alerts.begun.isEmpty());
 }
 
+// A library without the marker keyword is told before the password is typed, not after.
+TEST_F(VLTMainWindowTest, AMissingKeywordIsToldBeforeThePasswordSheet) {
+  const QString path = q(_dir / "Library");
+  ASSERT_TRUE(VLTCreateLibraryWithPhotos(path, 1, _photos));
+  startLibrary(path);
+  selectPhotos({_photos[0]});
+  window().updateCurrentiPhotoPicture(nullptr);
+  window().doEncryptDecryptiPhotoSelection();
+  EXPECT_EQ(window().commands().passwordSheet(), nullptr);
+  ASSERT_EQ(_alerts.begun.size(), 1);
+  EXPECT_EQ(_alerts.begun[0].messageText,
+            QStringLiteral("You need first to create manually a keyword called \"Vaultshot\" in iPhoto"));
+}
+
 TEST_F(VLTMainWindowTest, OKRunsTheWorkflowBehindTheStatusBarAndRefreshes) {
   startLibrary(makeLibrary(1, 0));
   struct Seen {
