@@ -185,7 +185,8 @@ Options:
                       (without one of these three it is asked on the terminal, twice when
                       sealing, and asked again when the two differ)
   -q, --quiet         say nothing of files that succeed; failures are still told
-  -v, --verbose       tell each sealed or unsealed file's size and the time it took
+  -v, --verbose       tell each sealed or unsealed file's size and the time it took, and let
+                      the libraries' own notes (libtiff's) through
   -h, --help          show this text
   --version           show the version
 
