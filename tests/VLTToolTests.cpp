@@ -71,6 +71,20 @@ std::string inputLeftUnread(const std::vector<std::string>& arguments, const std
   return left;
 }
 
+// A bash command line, for what only a shell sets up: descriptors beyond the standard three,
+// process substitution. The tool's folders are those of runTool.
+ToolRun runShell(const std::string& command) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(toolTemporaryFolder().string()));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtimeFolder().string()));
+  process.setProcessEnvironment(environment);
+  process.setChildProcessModifier([] { ::setsid(); });
+  process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QString::fromStdString(command)});
+  process.closeWriteChannel();
+  return finishTool(process);
+}
+
 // The tool on a terminal of its own (a pseudo-terminal): `answers` are typed, each once the
 // terminal shows text ending in its prompt, and `atPrompt` is called with the tool's process
 // before each. Everything the terminal shows comes back.
@@ -190,6 +204,8 @@ TEST_F(VLTToolTest, SealsAndUnsealsJPEGPNGAndTiffInPlaceByteForByte) {
     const ToolRun sealed = runWithPassword({"seal", file.string()});
     ASSERT_EQ(sealed.status, 0) << sealed.err;
     EXPECT_EQ(sealed.out, file.string() + ": sealed\n");
+    // Nothing of the libraries' own (libtiff's notes on a sealed TIFF) reaches the terminal.
+    EXPECT_EQ(sealed.err, "");
     EXPECT_NE(VLTReadFileBytes(file), plain);
     EXPECT_TRUE(contains(inspect(file), fixture.sealedPlace)) << inspect(file);
     // Neither the working copies nor the clear bytes they held are left, beside the file or in
@@ -200,6 +216,7 @@ TEST_F(VLTToolTest, SealsAndUnsealsJPEGPNGAndTiffInPlaceByteForByte) {
     const ToolRun unsealed = runWithPassword({"unseal", file.string()});
     ASSERT_EQ(unsealed.status, 0) << unsealed.err;
     EXPECT_EQ(unsealed.out, file.string() + ": unsealed\n");
+    EXPECT_EQ(unsealed.err, "");
     EXPECT_EQ(VLTReadFileBytes(file), plain);
     EXPECT_EQ(folderEntries(_dir.path()), std::vector<std::string>{fixture.name});
     fs::remove(file);
@@ -318,7 +335,7 @@ TEST_F(VLTToolTest, SeveralFilesAreEachReportedAndOneFailureSetsTheExitStatus) {
       {"seal", first.string(), text.string(), missing.string(), folder.string(), last.string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, first.string() + ": sealed\n" + last.string() + ": sealed\n");
-  EXPECT_EQ(run.err, text.string() + ": Unsupported photo type: public.plain-text\n" + missing.string() +
+  EXPECT_EQ(run.err, text.string() + ": not a picture file (plain text)\n" + missing.string() +
                          ": Photo file not found\n" + folder.string() +
                          ": Photo file not found: not a regular file\nvaultshot-tool: 3 of 5 files failed\n");
   EXPECT_EQ(VLTReadFileBytes(text), (Bytes{'h', 'i', '\n'}));
@@ -353,7 +370,7 @@ TEST_F(VLTToolTest, InspectTellsFormatSizeAndPayloadWithoutAPassword) {
   EXPECT_TRUE(contains(line, firstForm.string() + ": PNG 24x16, sealed in the first IDAT chunk at offset 41: sized payload of "))
       << line;
   EXPECT_TRUE(contains(line, "(fill ")) << line;
-  EXPECT_EQ(run.err, text.string() + ": Unsupported photo type: public.plain-text\nvaultshot-tool: 1 of 4 files failed\n");
+  EXPECT_EQ(run.err, text.string() + ": not a picture file (plain text)\nvaultshot-tool: 1 of 4 files failed\n");
 }
 
 TEST_F(VLTToolTest, PasswordComesFromTheFirstLineOfStandardInputOnly) {
@@ -382,6 +399,9 @@ TEST_F(VLTToolTest, PasswordComesFromTheFirstLineOfStandardInputOnly) {
       {{"seal", "--password-stdin", file.string()}, std::string(4097, 'x') + "\n", "the password is longer than 4096 bytes"},
       {{"seal", "--password-stdin", file.string()}, std::string("a\0b\n", 4), "the password contains a zero byte"},
       {{"seal", file.string()}, kPassword, "there is no terminal to ask for the password on"},
+      {{"seal", "--password-file", (_dir / "missing").string(), file.string()}, "", "the password file cannot be opened: No such file or directory"},
+      {{"seal", "--password-file", _dir.path().string(), file.string()}, "", "the password cannot be read: Is a directory"},
+      {{"seal", "--password-fd", "9", file.string()}, "", "--password-fd 9: no such open file descriptor"},
       {{"seal", "--password", kPassword, file.string()}, "", "never taken from the command line"},
   };
   for (const Refusal& refusal : refusals) {
@@ -397,9 +417,19 @@ TEST_F(VLTToolTest, TheTerminalAsksWithoutEchoTwiceWhenSealingAndShowsProgress) 
   const fs::path first = write("a.jpg", plain);
   const fs::path second = write("b.jpg", plain);
 
-  const ToolRun slip = runOnTerminal({"seal", first.string()}, {{"Password: ", "typed once"}, {"Password again: ", "typed twice"}});
-  EXPECT_EQ(slip.status, 2);
-  EXPECT_TRUE(contains(slip.out, "the two passwords differ")) << slip.out;
+  // A slip asks both again, three times in all; then nothing is done, and it is no usage error.
+  const ToolRun slips = runOnTerminal({"seal", first.string()}, {{"Password: ", "one"}, {"Password again: ", "two"},
+                                                                  {"Password: ", "one"}, {"Password again: ", "two"},
+                                                                  {"Password: ", "one"}, {"Password again: ", "two"}});
+  EXPECT_EQ(slips.status, 2);
+  EXPECT_TRUE(contains(slips.out, "The passwords differ; type them again.")) << slips.out;
+  EXPECT_TRUE(contains(slips.out, "the two passwords differed 3 times; nothing was done")) << slips.out;
+  EXPECT_FALSE(contains(slips.out, "--help")) << slips.out;
+  EXPECT_EQ(VLTReadFileBytes(first), plain);
+  const ToolRun slipThenRight = runOnTerminal({"seal", first.string()}, {{"Password: ", "one"}, {"Password again: ", "two"},
+                                                                         {"Password: ", "right"}, {"Password again: ", "right"}});
+  EXPECT_EQ(slipThenRight.status, 0) << slipThenRight.out;
+  ASSERT_EQ(runTool({"unseal", "--password-stdin", first.string()}, "right\n").status, 0);
   EXPECT_EQ(VLTReadFileBytes(first), plain);
 
   const ToolRun sealed = runOnTerminal({"seal", first.string(), second.string()},
@@ -443,6 +473,12 @@ TEST_F(VLTToolTest, UsageErrorsExitWithTwoAndTouchNothing) {
       {"unseal", "--thumbnail", file.string()},
       {"inspect", "--password-stdin", file.string()},
       {"seal", "--frobnicate", file.string()},
+      {"seal", "-q", "-v", file.string()},
+      {"inspect", "--verbose", file.string()},
+      {"seal", "--password-stdin", "--password-file", file.string(), file.string()},
+      {"seal", "--password-fd", "3x", file.string()},
+      {"seal", "--password-fd", "-1", file.string()},
+      {"inspect", "--password-fd", "0", file.string()},
   };
   for (const auto& arguments : cases) {
     const ToolRun run = runTool(arguments, std::string(kPassword) + "\n");
@@ -496,6 +532,132 @@ TEST_F(VLTToolTest, ASymbolicLinkSealsTheFileItNames) {
   EXPECT_TRUE(contains(inspect(file), "sealed in the scan data"));
   ASSERT_EQ(runWithPassword({"unseal", link.string()}).status, 0);
   EXPECT_EQ(VLTReadFileBytes(file), plain);
+}
+
+TEST_F(VLTToolTest, PasswordComesFromAFileOrAnInheritedDescriptor) {
+  const Bytes plain = noisyJPEG();
+  const fs::path file = write("photo.jpg", plain);
+  const fs::path passwordFile = write("password.txt", Bytes{'f', 'r', 'o', 'm', ' ', 'f', '\r', '\n', 'x', '\n'});
+  const std::string tool = VLT_TOOL_PROGRAM;
+
+  // Each seals with one source and unseals with another: all read the same first line.
+  struct Source {
+    std::string shellWords;  // the options, and the redirections that go with them
+  };
+  const Source sources[] = {
+      {"--password-file '" + passwordFile.string() + "'"},
+      {"--password-fd 3 3<'" + passwordFile.string() + "'"},
+      {"--password-fd 0 <'" + passwordFile.string() + "'"},
+      {"--password-fd 5 5< <(printf 'from f\\n')"},
+  };
+  for (std::size_t at = 0; at < std::size(sources); ++at) {
+    const Source& sealing = sources[at];
+    const Source& unsealing = sources[(at + 1) % std::size(sources)];
+    SCOPED_TRACE(sealing.shellWords + " / " + unsealing.shellWords);
+    const ToolRun sealed = runShell("'" + tool + "' seal " + sealing.shellWords + " '" + file.string() + "'");
+    ASSERT_EQ(sealed.status, 0) << sealed.err;
+    EXPECT_TRUE(contains(inspect(file), "sealed in the scan data"));
+    const ToolRun unsealed = runShell("'" + tool + "' unseal " + unsealing.shellWords + " '" + file.string() + "'");
+    ASSERT_EQ(unsealed.status, 0) << unsealed.err;
+    EXPECT_EQ(VLTReadFileBytes(file), plain);
+  }
+  // The password is never shown, whatever goes wrong.
+  const ToolRun wrong = runShell("'" + tool + "' unseal --password-file '" + passwordFile.string() + "' '" + file.string() + "'");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_FALSE(contains(wrong.out + wrong.err, "from f")) << wrong.err;
+}
+
+TEST_F(VLTToolTest, QuietSaysOnlyWhatFailedAndVerboseAddsSizeAndTime) {
+  const fs::path photo = write("photo.png", VLTMakeRGBPNG(40, 30, true, 9, 500));
+  const fs::path text = write("notes.txt", Bytes{'h', 'i', '\n'});
+
+  const ToolRun quiet = runWithPassword({"seal", "-q", photo.string(), text.string()});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, text.string() + ": not a picture file (plain text)\nvaultshot-tool: 1 of 2 files failed\n");
+  EXPECT_TRUE(contains(inspect(photo), "sealed image chunks"));
+  const ToolRun quietInspect = runTool({"inspect", "--quiet", photo.string()});
+  EXPECT_EQ(quietInspect.status, 0);
+  EXPECT_EQ(quietInspect.out + quietInspect.err, "");
+
+  const ToolRun verbose = runWithPassword({"unseal", "-v", photo.string()});
+  EXPECT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_TRUE(std::regex_match(verbose.out, std::regex(".*/photo\\.png: unsealed \\([0-9.]+ (bytes|kB|MB) in [0-9]+\\.[0-9]{2} s\\)\n")))
+      << verbose.out;
+}
+
+// Files not worth a password are told in plain words: what is no picture at all, and a picture
+// of a type the tool cannot seal.
+TEST_F(VLTToolTest, FilesThatAreNoSealablePictureAreToldInPlainWords) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string message;
+    std::string coverMessage;  // for seal --thumbnail
+  };
+  const Case cases[] = {
+      {"notes.txt", {'d', 'e', 'a', 'r', ' ', 'd', 'i', 'a', 'r', 'y', '\n'}, "not a picture file (plain text)", {}},
+      {"anim.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}, "Unsupported photo type: GIF image",
+       "Unsupported photo type: GIF image (no cover can be made for it)"},
+      {"noise.bin", VLTRandomBytes(3000, 11), "not a picture file", {}},
+  };
+  for (const Case& check : cases) {
+    SCOPED_TRACE(check.name);
+    const fs::path file = write(check.name, check.bytes);
+    const std::pair<std::vector<std::string>, std::string> runs[] = {
+        {{"inspect", file.string()}, check.message},
+        {{"seal", "--password-stdin", file.string()}, check.message},
+        {{"unseal", "--password-stdin", file.string()}, check.message},
+        {{"seal", "--password-stdin", "--thumbnail", file.string()},
+         check.coverMessage.empty() ? check.message : check.coverMessage},
+    };
+    for (const auto& [arguments, message] : runs) {
+      const ToolRun run = runTool(arguments, "pw\n");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, file.string() + ": " + message + "\n");
+    }
+    EXPECT_EQ(VLTReadFileBytes(file), check.bytes);
+  }
+}
+
+// A signal lets the file being worked on finish, starts no other, and ends the tool with the
+// status a shell expects of a program the signal stopped.
+TEST_F(VLTToolTest, AnInterruptEndsWithTheSignalsStatusAndEveryFileWhole) {
+  struct Case {
+    int signalNumber;
+    int status;
+  };
+  const Case cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  const Bytes plain = noisyJPEG();
+  for (const Case& check : cases) {
+    SCOPED_TRACE(check.status);
+    std::vector<std::string> arguments = {"seal", "--password-stdin"};
+    std::vector<fs::path> files;
+    for (int index = 0; index < 100; ++index) {  // far more than one signal's delivery takes
+      files.push_back(write("photo-" + std::to_string(index) + ".jpg", plain));
+      arguments.push_back(files.back().string());
+    }
+    const auto process = startTool(arguments, std::string(kPassword) + "\n");
+    ASSERT_TRUE(process);
+    // Once the first file is done, the run is surely among its files.
+    while (!process->canReadLine() && process->state() == QProcess::Running) process->waitForReadyRead(1000);
+    ::kill(static_cast<pid_t>(process->processId()), check.signalNumber);
+    const ToolRun run = finishTool(*process);
+    EXPECT_EQ(run.status, check.status) << run.err;
+    EXPECT_TRUE(contains(run.err, ": not processed: interrupted\n")) << run.err;
+    std::size_t sealed = 0;
+    for (const fs::path& file : files) {
+      if (VLTReadFileBytes(file) == plain) continue;
+      ++sealed;
+      EXPECT_TRUE(contains(run.out, file.string() + ": sealed\n")) << file;
+      ASSERT_EQ(runWithPassword({"unseal", file.string()}).status, 0);
+      EXPECT_EQ(VLTReadFileBytes(file), plain);
+    }
+    EXPECT_GE(sealed, 1u);
+    EXPECT_LT(sealed, files.size());
+    for (const fs::path& file : files) fs::remove(file);
+    EXPECT_TRUE(fs::is_empty(toolTemporaryFolder()));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "VLTToolMessages.h"
 #include "VLTToolReport.h"
 #include "VLTToolWorkspace.h"
+#include "VLTUniformType.h"
 #include "VLTWorkingFolder.h"
 
 #include <iterator>
@@ -47,12 +48,14 @@ _VLTFailure _VLTFailureOfInspection(const VLTToolInspectResult& inspected) {
 
 // Which of the application's paths the file takes, or why it takes none.
 _VLTFailure _VLTChooseRoute(const VLTToolInspection& inspection, const VLTToolRequest& request, _VLTRoute& route) {
-  const std::string format = VLTToolFormatName(inspection.type);
+  // The message is complete: a generic result with a detail is told by the detail alone.
+  const _VLTFailure unsupported{kVLTResultGenericError, VLTToolMessageForUnsupportedType(inspection.type)};
   if (_VLTEncrypting(request)) {
+    if (!inspection.isCodecType() && !VLTTypeConformsTo(inspection.type, kVLTTypeImage)) return unsupported;
     route = request.thumbnail ? _VLTRoute::Thumbnail : _VLTRoute::ProcessingUnit;
     if (request.thumbnail && !(inspection.width.value_or(0) > 0 && inspection.height.value_or(0) > 0))
-      return {kVLTResultUnsupportedType, format + " is no picture a thumbnail cover can be made for"};
-    if (!request.thumbnail && !inspection.isCodecType()) return {kVLTResultUnsupportedType, format};
+      return {kVLTResultUnsupportedType, VLTToolTypeInWords(inspection.type) + " (no cover can be made for it)"};
+    if (!request.thumbnail && !inspection.isCodecType()) return unsupported;
     if (inspection.sealed()) return {kVLTResultUnexpectedEncryptedState, "the file is already sealed"};
     return {};
   }
@@ -61,7 +64,7 @@ _VLTFailure _VLTChooseRoute(const VLTToolInspection& inspection, const VLTToolRe
     return {};
   }
   route = _VLTRoute::ProcessingUnit;
-  if (!inspection.isCodecType()) return {kVLTResultUnsupportedType, format};
+  if (!inspection.isCodecType()) return unsupported;
   if (!inspection.sealed()) {
     std::string detail = "the file is not sealed";
     if (!inspection.problem.empty()) detail += " (" + inspection.problem + ")";

@@ -1,5 +1,6 @@
 #include "VLTToolOptions.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace {
@@ -36,8 +37,36 @@ std::string _VLTCheckCombination(const VLTToolOptions& options) {
   if (options.thumbnail && options.command != VLTToolCommand::Seal)
     return "--thumbnail is for seal (unseal recognises a sealed thumbnail by itself)";
   if (options.hint && !options.thumbnail) return "--hint goes with seal --thumbnail";
-  if (options.passwordFromStandardInput && !changesFiles) return "inspect needs no password";
+  if (options.passwordSource != VLTToolPasswordSource::Terminal && !changesFiles) return "inspect needs no password";
+  if (options.verbosity == VLTToolVerbosity::Verbose && !changesFiles) return "--verbose is for seal and unseal";
   return {};
+}
+
+// A descriptor number: decimal digits only, so "3x" or "-1" is not taken for 3 or -1.
+std::optional<int> _VLTDescriptorNumber(const std::string& text) {
+  int number = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number < 0) return std::nullopt;
+  return number;
+}
+
+// One password source at most: which one wins would otherwise be a guess.
+bool _VLTSetPasswordSource(VLTToolOptions& options, VLTToolPasswordSource source, std::string& error) {
+  if (options.passwordSource != VLTToolPasswordSource::Terminal && options.passwordSource != source) {
+    error = "give only one of --password-stdin, --password-file and --password-fd";
+    return false;
+  }
+  options.passwordSource = source;
+  return true;
+}
+
+bool _VLTSetVerbosity(VLTToolOptions& options, VLTToolVerbosity verbosity, std::string& error) {
+  if (options.verbosity != VLTToolVerbosity::Normal && options.verbosity != verbosity) {
+    error = "-q and -v cannot go together";
+    return false;
+  }
+  options.verbosity = verbosity;
+  return true;
 }
 
 }  // namespace
@@ -83,9 +112,34 @@ VLTToolParsedArguments VLTToolParseArguments(const std::vector<std::string>& arg
       if (!value) return parsed;
       options.hint = *value;
     } else if (argument == "--password-stdin") {
-      options.passwordFromStandardInput = true;
+      if (!_VLTSetPasswordSource(options, VLTToolPasswordSource::StandardInput, parsed.error)) return parsed;
+    } else if (_VLTIsOption(argument, "--password-file")) {
+      const auto value = _VLTOptionValue(arguments, index, "--password-file", parsed.error);
+      if (!value) return parsed;
+      if (value->empty()) {
+        parsed.error = "--password-file needs a path";
+        return parsed;
+      }
+      if (!_VLTSetPasswordSource(options, VLTToolPasswordSource::File, parsed.error)) return parsed;
+      options.passwordFile = *value;
+    } else if (_VLTIsOption(argument, "--password-fd")) {
+      const auto value = _VLTOptionValue(arguments, index, "--password-fd", parsed.error);
+      if (!value) return parsed;
+      const auto number = _VLTDescriptorNumber(*value);
+      if (!number) {
+        parsed.error = "--password-fd needs a descriptor number, not '" + *value + "'";
+        return parsed;
+      }
+      if (!_VLTSetPasswordSource(options, VLTToolPasswordSource::Descriptor, parsed.error)) return parsed;
+      options.passwordDescriptor = *number;
+    } else if (argument == "-q" || argument == "--quiet") {
+      if (!_VLTSetVerbosity(options, VLTToolVerbosity::Quiet, parsed.error)) return parsed;
+    } else if (argument == "-v" || argument == "--verbose") {
+      if (!_VLTSetVerbosity(options, VLTToolVerbosity::Verbose, parsed.error)) return parsed;
     } else if (_VLTIsOption(argument, "--password")) {
-      parsed.error = "the password is never taken from the command line: type it when asked, or use --password-stdin";
+      parsed.error =
+          "the password is never taken from the command line: type it when asked, or use --password-stdin, "
+          "--password-file or --password-fd";
       return parsed;
     } else {
       parsed.error = "unknown option '" + argument + "'";
@@ -103,9 +157,9 @@ VLTToolParsedArguments VLTToolParseArguments(const std::vector<std::string>& arg
 }
 
 const char* VLTToolUsageText() noexcept {
-  return R"(Usage: vaultshot-tool seal [--thumbnail [--hint TEXT]] [--output PATH] [--password-stdin] FILE...
-  or:  vaultshot-tool unseal [--output PATH] [--password-stdin] FILE...
-  or:  vaultshot-tool inspect FILE...
+  return R"(Usage: vaultshot-tool seal [--thumbnail [--hint TEXT]] [--output PATH] [--password-stdin | --password-file FILE | --password-fd N] [--quiet | --verbose] FILE...
+  or:  vaultshot-tool unseal [--output PATH] [--password-stdin | --password-file FILE | --password-fd N] [--quiet | --verbose] FILE...
+  or:  vaultshot-tool inspect [--quiet] FILE...
   or:  vaultshot-tool --help | --version
 
 Seals, unseals and inspects picture files outside any photo library, with the same code as the
@@ -124,12 +178,21 @@ Options:
                       shows the hint and carries the sealed file inside
   --hint TEXT         the hint the cover shows (default "No hint provided")
   -o, --output PATH   write the result to PATH (a new file) and leave FILE untouched; one FILE only
-  --password-stdin    read the password from the first line of standard input instead of
-                      asking on the terminal (where it is asked twice when sealing)
+  --password-stdin    read the password from the first line of standard input
+  --password-file FILE
+                      read the password from the first line of FILE
+  --password-fd N     read the password from the first line of the open file descriptor N
+                      (without one of these three it is asked on the terminal, twice when
+                      sealing, and asked again when the two differ)
+  -q, --quiet         say nothing of files that succeed; failures are still told
+  -v, --verbose       tell each sealed or unsealed file's size and the time it took, and let
+                      the libraries' own notes (libtiff's) through
   -h, --help          show this text
   --version           show the version
 
-Exit status: 0 when every file succeeded, 1 when some failed, 2 for a usage error.
+Exit status: 0 when every file succeeded, 1 when some failed, 2 for a usage error or when no
+password was given (nothing is touched then), 130 after an interrupt (Ctrl-C) and 143 after a
+termination signal, once the file being worked on is finished or left as it was.
 )";
 }
 

@@ -9,13 +9,20 @@
 
 enum class VLTToolCommand { Seal, Unseal, Inspect, Help, Version };
 
+enum class VLTToolPasswordSource { Terminal, StandardInput, File, Descriptor };
+
+enum class VLTToolVerbosity { Quiet, Normal, Verbose };
+
 struct VLTToolOptions {
   VLTToolCommand command = VLTToolCommand::Help;
   std::vector<std::filesystem::path> files;
   std::optional<std::filesystem::path> output;  // one file only
   bool thumbnail = false;                       // seal as a thumbnail cover
   std::optional<std::string> hint;              // shown on the thumbnail cover
-  bool passwordFromStandardInput = false;
+  VLTToolPasswordSource passwordSource = VLTToolPasswordSource::Terminal;
+  std::filesystem::path passwordFile;  // for VLTToolPasswordSource::File
+  int passwordDescriptor = -1;         // for VLTToolPasswordSource::Descriptor
+  VLTToolVerbosity verbosity = VLTToolVerbosity::Normal;
 };
 
 // Either the options or why the command line is not usable.

@@ -20,8 +20,8 @@ std::string VLTToolPrintablePath(const std::filesystem::path& path) {
   return printable;
 }
 
-VLTToolReport::VLTToolReport(std::size_t fileCount)
-    : _fileCount(fileCount), _progress(::isatty(STDERR_FILENO) == 1) {}
+VLTToolReport::VLTToolReport(std::size_t fileCount, bool quiet)
+    : _fileCount(fileCount), _quiet(quiet), _progress(!quiet && ::isatty(STDERR_FILENO) == 1) {}
 
 void VLTToolReport::_clearProgress() {
   if (!_progressShown) return;
@@ -39,6 +39,7 @@ void VLTToolReport::starting(std::size_t index, const std::filesystem::path& fil
 
 void VLTToolReport::succeeded(const std::filesystem::path& file, const std::string& text) {
   _clearProgress();
+  if (_quiet) return;
   std::printf("%s: %s\n", VLTToolPrintablePath(file).c_str(), text.c_str());
   std::fflush(stdout);
 }

@@ -13,7 +13,8 @@ std::string VLTToolPrintablePath(const std::filesystem::path& path);
 
 class VLTToolReport {
  public:
-  explicit VLTToolReport(std::size_t fileCount);
+  // `quiet`: nothing is shown for files that succeed, and no progress line.
+  explicit VLTToolReport(std::size_t fileCount, bool quiet = false);
 
   void starting(std::size_t index, const std::filesystem::path& file, const char* doing);
   void succeeded(const std::filesystem::path& file, const std::string& text);
@@ -29,6 +30,7 @@ class VLTToolReport {
 
   std::size_t _fileCount;
   std::size_t _failures = 0;
+  bool _quiet = false;
   bool _progress = false;
   bool _progressShown = false;
 };

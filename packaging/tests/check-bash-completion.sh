@@ -33,4 +33,6 @@ for command in seal unseal inspect; do
 done
 expect_same "file after seal" FILE "$(offered vaultshot-tool seal '')"
 expect_same "nothing offered for a hint" "" "$(offered vaultshot-tool seal --thumbnail --hint '')"
+expect_same "a file after --password-file" FILE "$(offered vaultshot-tool unseal --password-file '')"
+expect_same "nothing offered for a descriptor" "" "$(offered vaultshot-tool unseal --password-fd '')"
 exit $failed
