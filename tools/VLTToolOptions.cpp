@@ -163,8 +163,8 @@ const char* VLTToolUsageText() noexcept {
   or:  vaultshot-tool --help | --version
 
 Seals, unseals and inspects picture files outside any photo library, with the same code as the
-Vaultshot application. Each FILE is rewritten on a working copy beside it, which then takes the
-file's place in one atomic step: a file that fails is left exactly as it was.
+Vaultshot application. Each FILE is rewritten on a working copy on its own file system, which
+then takes the file's place in one atomic step: a file that fails is left exactly as it was.
 
 Commands:
   seal      hide the picture of JPEG, PNG and TIFF files behind a password; the files keep
