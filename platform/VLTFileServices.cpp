@@ -143,8 +143,14 @@ VLTKeptAttributes _VLTCopyMetadata(int in, int out, const struct stat& status, s
 
 }  // namespace
 
-std::error_code VLTCopyFile(const std::filesystem::path& source,
-                            const std::filesystem::path& destination) noexcept {
+namespace {
+
+// Copies the regular file `source` under a temporary name beside `destination`, lets `finish`
+// give the copy what it needs besides the contents, and renames it over `destination`; on
+// failure `destination` is as it was.
+template <typename Finish>
+std::error_code _VLTCopyThroughTemporary(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                         Finish finish) noexcept {
   try {
     // Non-blocking, so a FIFO is refused below instead of waiting for a writer; reads of a
     // regular file are not affected.
@@ -158,7 +164,7 @@ std::error_code VLTCopyFile(const std::filesystem::path& source,
     TemporaryFile copy(destination);
     if (copy.descriptor() < 0) return _VLTLastError();
     if (auto error = _VLTCopyContents(in.get(), copy.descriptor())) return error;
-    if (auto error = _VLTCopyMetadata(in.get(), copy.descriptor(), status, {}).error) return error;
+    if (auto error = finish(in.get(), copy.descriptor(), status)) return error;
     if (auto error = copy.close()) return error;
     if (::rename(copy.path().c_str(), destination.c_str()) != 0) return _VLTLastError();
     copy.keep();
@@ -168,27 +174,23 @@ std::error_code VLTCopyFile(const std::filesystem::path& source,
   }
 }
 
+}  // namespace
+
+std::error_code VLTCopyFile(const std::filesystem::path& source,
+                            const std::filesystem::path& destination) noexcept {
+  return _VLTCopyThroughTemporary(source, destination, [](int in, int out, const struct stat& status) {
+    return _VLTCopyMetadata(in, out, status, {}).error;
+  });
+}
+
 std::error_code VLTCopyFilePrivately(const std::filesystem::path& source,
                                      const std::filesystem::path& destination) noexcept {
-  try {
-    VLTFileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!in.valid()) return _VLTLastError();
-    struct stat status {};
-    if (::fstat(in.get(), &status) != 0) return _VLTLastError();
-    if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
-
-    TemporaryFile copy(destination);  // made 0600 by mkostemp; set again against any umask
-    if (copy.descriptor() < 0) return _VLTLastError();
-    if (::fchmod(copy.descriptor(), S_IRUSR | S_IWUSR) != 0) return _VLTLastError();
-    if (auto error = _VLTCopyContents(in.get(), copy.descriptor())) return error;
-    if (::fsync(copy.descriptor()) != 0) return _VLTLastError();
-    if (auto error = copy.close()) return error;
-    if (::rename(copy.path().c_str(), destination.c_str()) != 0) return _VLTLastError();
-    copy.keep();
+  return _VLTCopyThroughTemporary(source, destination, [](int, int out, const struct stat&) -> std::error_code {
+    // mkostemp made it 0600 already; set again against any umask.
+    if (::fchmod(out, S_IRUSR | S_IWUSR) != 0) return _VLTLastError();
+    if (::fsync(out) != 0) return _VLTLastError();
     return {};
-  } catch (...) {  // building paths may allocate
-    return std::make_error_code(std::errc::not_enough_memory);
-  }
+  });
 }
 
 std::error_code VLTDeleteFile(const std::filesystem::path& path) noexcept {
