@@ -85,13 +85,6 @@ bool _lacksSpaceFor(const fs::path& folder, std::uintmax_t bytes) {
   return static_cast<std::uintmax_t>(space.f_bavail) * space.f_frsize < bytes + kSpareBytes;
 }
 
-bool _sameIdentity(const struct stat& before, const fs::path& file) {
-  struct stat now {};
-  return ::stat(file.c_str(), &now) == 0 && before.st_dev == now.st_dev && before.st_ino == now.st_ino &&
-         before.st_size == now.st_size && before.st_mtim.tv_sec == now.st_mtim.tv_sec &&
-         before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
-}
-
 std::error_code _replace(const fs::path& replacement, const fs::path& file) {
   if (::rename(replacement.c_str(), file.c_str()) != 0) return {errno, std::generic_category()};
   return {};
@@ -239,7 +232,7 @@ VLTTransactionOutcome VLTPhotoTransaction::prepareReplacement(const fs::path& fi
 
 VLTTransactionOutcome VLTPhotoTransaction::_unchangedSincePrepared() const {
   for (const auto& prepared : _prepared)
-    if (!_sameIdentity(prepared->lock->status(), prepared->file))
+    if (!prepared->lock->unchangedAt(prepared->file))
       return _failed(Problem::changed, std::make_error_code(std::errc::device_or_resource_busy));
   return {};
 }

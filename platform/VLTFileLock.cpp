@@ -84,3 +84,11 @@ VLTFileLock::~VLTFileLock() {
 }
 
 const struct stat& VLTFileLock::status() const noexcept { return _held->status; }
+
+bool VLTFileLock::unchangedAt(const std::filesystem::path& path) const noexcept {
+  const struct stat& before = _held->status;
+  struct stat now {};
+  return ::stat(path.c_str(), &now) == 0 && before.st_dev == now.st_dev && before.st_ino == now.st_ino &&
+         before.st_size == now.st_size && before.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+         before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+}

@@ -21,6 +21,8 @@ class VLTFileLock {
   VLTFileLock& operator=(const VLTFileLock&) = delete;
 
   const struct stat& status() const noexcept;
+  // Whether `path` still names the locked file, unchanged in size and modification time.
+  bool unchangedAt(const std::filesystem::path& path) const noexcept;
 
   struct Held;
 

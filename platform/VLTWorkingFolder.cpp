@@ -74,21 +74,31 @@ bool _writeMarker(int folder) {
 
 void _removeIfLeftover(int place, const char* name);
 
+// The names of the entries in the open folder `folder` (not "." and ".."). The listing reads a
+// duplicate of the descriptor, which the listing owns and closes.
+std::set<std::string> _namesIn(int folder) {
+  std::set<std::string> names;
+  const int duplicate = ::dup(folder);
+  if (duplicate < 0) return names;
+  DIR* directory = ::fdopendir(duplicate);
+  if (!directory) {
+    ::close(duplicate);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace(name);
+  }
+  ::closedir(directory);
+  return names;
+}
+
 // Unlinks the files directly inside `folder` that this user owns, the marker last; a folder
 // inside goes only when it is itself a leftover (a copy worked on in its own working folder).
 // Unlinking a link never touches what it names.
 void _removeFilesInside(int folder) {
-  VLTFileDescriptor listing(::dup(folder));
-  if (!listing.valid()) return;
-  DIR* directory = ::fdopendir(listing.get());
-  if (!directory) return;
-  std::set<std::string> names;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != ".." && name != kMarkerName) names.emplace(name);
-  }
-  ::closedir(directory);  // closes the duplicate
-  for (const auto& name : names) {
+  for (const auto& name : _namesIn(folder)) {
+    if (name == kMarkerName) continue;
     struct stat status {};
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(status.st_mode)) _removeIfLeftover(folder, name.c_str());
@@ -177,15 +187,8 @@ void VLTRemoveLeftoverWorkingFolders(const fs::path& place) noexcept {
   try {
     VLTFileDescriptor folder(::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) return;
-    VLTFileDescriptor listing(::dup(folder.get()));
-    if (!listing.valid()) return;
-    DIR* directory = ::fdopendir(listing.get());
-    if (!directory) return;
-    std::set<std::string> candidates;
-    while (const dirent* entry = ::readdir(directory))
-      if (std::string_view(entry->d_name).starts_with(kNamePrefix)) candidates.emplace(entry->d_name);
-    ::closedir(directory);
-    for (const auto& name : candidates) _removeIfLeftover(folder.get(), name.c_str());
+    for (const auto& name : _namesIn(folder.get()))
+      if (std::string_view(name).starts_with(kNamePrefix)) _removeIfLeftover(folder.get(), name.c_str());
   } catch (...) {
     // Leftovers that cannot be removed now are removed by a later run.
   }

@@ -144,20 +144,13 @@ _VLTFailure _VLTRunTransactionOnCopy(const fs::path& source, const fs::path& cop
   return {};
 }
 
-bool _VLTUnchanged(const struct stat& before, const fs::path& file) {
-  struct stat now {};
-  return ::stat(file.c_str(), &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
-         now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
-}
-
 // The result takes the place of the file it was made from, which must not have changed since
 // it was locked, and looks like it to everything but its content.
-_VLTFailure _VLTReplaceWithResult(const fs::path& source, const struct stat& locked, const fs::path& result,
+_VLTFailure _VLTReplaceWithResult(const fs::path& source, const VLTFileLock& lock, const fs::path& result,
                                   const VLTToolRequest& request, std::optional<timespec> accessedBefore,
                                   std::string& note) {
-  if (!_VLTUnchanged(locked, source)) return _VLTFailureOfTransaction({VLTTransactionProblem::changed, kVLTResultGenericError, {}}, request);
-  const auto kept = VLTCopyFileAttributes(source, result, {}, accessedBefore.value_or(locked.st_atim));
+  if (!lock.unchangedAt(source)) return _VLTFailureOfTransaction({VLTTransactionProblem::changed, kVLTResultGenericError, {}}, request);
+  const auto kept = VLTCopyFileAttributes(source, result, {}, accessedBefore.value_or(lock.status().st_atim));
   if (kept.error) return {kVLTResultGenericError, "the result cannot take its place: " + kept.error.message()};
   if (!kept.ownerKept) note = "its owner or group could not be kept";
   if (const auto error = VLTToolReplaceFile(source, result))
@@ -199,7 +192,7 @@ _VLTFailure _VLTRunRoute(_VLTRoute route, const fs::path& source, const VLTToolR
   const _VLTFailure failure = route == _VLTRoute::Thumbnail ? _VLTRunThumbnailSealing(source, result, request)
                                                            : _VLTRunTransactionOnCopy(source, result, request);
   if (failure) return failure;
-  if (!request.output) return _VLTReplaceWithResult(source, lock->status(), result, request, accessedBefore, note);
+  if (!request.output) return _VLTReplaceWithResult(source, *lock, result, request, accessedBefore, note);
   if ((error = VLTToolMoveToNewFile(result, *request.output)))
     return {kVLTResultGenericError, "the result cannot take its place: " + error.message()};
   return {};
